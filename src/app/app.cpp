@@ -1,0 +1,46 @@
+#include "app/app.hpp"
+
+#include <iostream>
+
+#include "docking/dock_state.hpp"
+#include "platform/linux/web_shell.hpp"
+#include "shell/app_config.hpp"
+#include "shell/commands.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/window_commands.hpp"
+
+namespace quillet {
+
+namespace {
+
+int start_failure(std::string_view reason) {
+  std::cerr << "error while running Quillet: " << reason << '\n';
+  return kExitStartFailure;
+}
+
+}  // namespace
+
+int run() {
+  const AppConfig& config = kAppConfig;
+  docking::SharedDockState dock;
+  shell::Dispatcher dispatcher;
+
+  if (auto display = platform::gtk::open_display(); !display) return start_failure(display.error());
+
+  // The handlers are bound before the window exists; they reach it through the shell.
+  platform::gtk::WebShell* shell_ref = nullptr;
+  platform::gtk::WindowEventHandlers handlers{
+      .size_changed = {},
+      .moved = {},
+      .close_requested = [&] { return shell::on_close_requested(dock, shell_ref->events()); },
+  };
+  platform::gtk::WebShell web_shell(config, dispatcher, std::move(handlers));
+  shell_ref = &web_shell;
+  shell::register_commands(dispatcher, {config, web_shell.window(), web_shell.events(), dock});
+
+  if (auto created = web_shell.create_window(); !created) return start_failure(created.error());
+  web_shell.run();
+  return 0;
+}
+
+}  // namespace quillet

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/events.hpp"
+#include "shell/dispatcher.hpp"
+
+namespace quillet::platform::gtk {
+
+// The window shell's own services, answered here and never seen by the dispatcher.
+struct ShellServices {
+  std::function<void()> start_dragging;
+  std::function<void()> toggle_maximize;
+};
+
+// The transport between the page and the dispatcher: a script message handler with reply for
+// commands, script evaluation for events. Commands are answered only while the view shows our
+// own origin; events raised before the page has finished loading are held and delivered once
+// it has.
+class Bridge final : public EventSink {
+ public:
+  Bridge(const shell::Dispatcher& dispatcher, ShellServices services, std::string origin);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Registers the message handler and the injected API on `manager`, which `view` uses.
+  void attach(WebKitUserContentManager* manager, WebKitWebView* view);
+  void emit(std::string_view event) override;
+
+  // Answers one command message from the page, as the JSON text of the result or an error text.
+  shell::CommandResult answer(std::string_view message) const;
+  // Runs one of the window shell's own services by name.
+  shell::CommandResult serve(std::string_view service) const;
+
+ private:
+  void reply_to(JSCValue* value, WebKitScriptMessageReply* reply,
+                shell::CommandResult (Bridge::*handle)(std::string_view) const) const;
+  static gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  static gboolean on_service(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  [[nodiscard]] bool showing_own_origin() const;
+  void deliver(std::string_view event);
+
+  const shell::Dispatcher& dispatcher_;
+  ShellServices services_;
+  std::string origin_;
+  WebKitWebView* view_ = nullptr;
+  bool page_ready_ = false;
+  std::vector<std::string> pending_events_;
+};
+
+}  // namespace quillet::platform::gtk

@@ -1,0 +1,41 @@
+// Injected before the page's own scripts: the page's only way to the native side.
+(() => {
+  "use strict";
+  const commands = window.webkit.messageHandlers.quillet;
+  const services = window.webkit.messageHandlers.quilletShell;
+  const listeners = new Map();
+
+  const answered = (reply) =>
+    reply.then(
+      (answer) => JSON.parse(answer),
+      (error) => {
+        throw typeof error === "string" ? error : String(error?.message ?? error);
+      },
+    );
+  const post = (cmd, args) => answered(commands.postMessage(JSON.stringify({ cmd, args: args ?? {} })));
+
+  const deliver = (event) => {
+    for (const handler of [...(listeners.get(event) ?? [])]) {
+      try {
+        handler({ event, payload: null });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+
+  const api = {
+    invoke: (command, args) => post(command, args),
+    listen(event, handler) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      const entry = (message) => handler(message);
+      listeners.get(event).add(entry);
+      return Promise.resolve(() => listeners.get(event)?.delete(entry));
+    },
+    startDragging: () => answered(services.postMessage("start-dragging")),
+    toggleMaximize: () => answered(services.postMessage("toggle-maximize")),
+  };
+  Object.defineProperty(api, "__deliver", { value: deliver });
+  Object.freeze(api);
+  Object.defineProperty(window, "quillet", { value: api, enumerable: true });
+})();

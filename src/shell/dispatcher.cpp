@@ -1,0 +1,83 @@
+#include "shell/dispatcher.hpp"
+
+#include <string>
+
+namespace quillet::shell {
+
+namespace {
+
+std::string bridge_error(std::string_view text) { return "bridge: " + std::string(text); }
+
+std::string quoted_name(std::string_view name) { return "`" + std::string(name) + "`"; }
+
+}  // namespace
+
+std::string Arguments::invalid(std::string_view key, std::string_view expected) const {
+  return bridge_error("invalid argument " + quoted_name(key) + " of command " + quoted_name(command_) + ": expected " +
+                      std::string(expected));
+}
+
+Result<simdjson::dom::element> Arguments::value(std::string_view key) const {
+  simdjson::dom::element element;
+  if (!object_ || object_->at_key(key).get(element) != simdjson::SUCCESS) {
+    return fail(bridge_error("missing argument " + quoted_name(key) + " of command " + quoted_name(command_)));
+  }
+  if (element.is_null()) return fail(invalid(key, "a value, not null"));
+  return element;
+}
+
+Result<bool> Arguments::boolean(std::string_view key) const {
+  auto element = value(key);
+  if (!element) return fail(element.error());
+  bool result = false;
+  if (element->get(result) != simdjson::SUCCESS) return fail(invalid(key, "a boolean"));
+  return result;
+}
+
+Result<std::string_view> Arguments::string(std::string_view key) const {
+  auto element = value(key);
+  if (!element) return fail(element.error());
+  std::string_view result;
+  if (element->get(result) != simdjson::SUCCESS) return fail(invalid(key, "a string"));
+  return result;
+}
+
+void Dispatcher::add(std::string name, CommandBody body) { commands_.insert_or_assign(std::move(name), std::move(body)); }
+
+CommandResult Dispatcher::dispatch_message(std::string_view message) const {
+  if (message.size() > kMaxMessageBytes) return fail(bridge_error("message too large"));
+
+  // One parser per call: messages are rare and the parser's buffers should not outlive a
+  // large pasted text.
+  simdjson::dom::parser parser;
+  if (parser.allocate(message.size(), kMaxDepth) != simdjson::SUCCESS) {
+    return fail(bridge_error("message too large"));
+  }
+  simdjson::dom::object call;
+  if (auto error = parser.parse(message.data(), message.size()).get(call); error != simdjson::SUCCESS) {
+    return fail(bridge_error(std::string("malformed message: ") + simdjson::error_message(error)));
+  }
+
+  std::string_view name;
+  simdjson::dom::element name_element;
+  if (call.at_key("cmd").get(name_element) != simdjson::SUCCESS || name_element.get(name) != simdjson::SUCCESS) {
+    return fail(bridge_error("malformed message: `cmd` must be a string"));
+  }
+
+  // No arguments at all (or null) reads as an empty object.
+  std::optional<simdjson::dom::object> args;
+  simdjson::dom::element args_element;
+  if (call.at_key("args").get(args_element) == simdjson::SUCCESS && !args_element.is_null()) {
+    simdjson::dom::object object;
+    if (args_element.get(object) != simdjson::SUCCESS) {
+      return fail(bridge_error("malformed message: `args` must be an object"));
+    }
+    args = object;
+  }
+
+  auto command = commands_.find(name);
+  if (command == commands_.end()) return fail(bridge_error("command " + quoted_name(name) + " not found"));
+  return command->second(Arguments(name, args));
+}
+
+}  // namespace quillet::shell

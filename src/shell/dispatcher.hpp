@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <simdjson.h>
+
+#include "platform/result.hpp"
+
+namespace quillet::shell {
+
+// A command's answer: the JSON text of its result ("null" when it has none), or its error text.
+using CommandResult = Result<std::string>;
+
+// The arguments object of one call, read on behalf of one command. A missing key, a null or
+// a value of another JSON type is the bridge's own error, naming the argument and the command.
+class Arguments {
+ public:
+  // `object` is empty when the call carried no arguments at all.
+  Arguments(std::string_view command, std::optional<simdjson::dom::object> object)
+      : command_(command), object_(object) {}
+
+  [[nodiscard]] Result<bool> boolean(std::string_view key) const;
+  [[nodiscard]] Result<std::string_view> string(std::string_view key) const;
+  // Any non-null value; the command decodes it further (and words its own refusal with
+  // `invalid()`).
+  [[nodiscard]] Result<simdjson::dom::element> value(std::string_view key) const;
+  [[nodiscard]] std::string invalid(std::string_view key, std::string_view expected) const;
+
+ private:
+  std::string_view command_;
+  std::optional<simdjson::dom::object> object_;
+};
+
+using CommandBody = std::function<CommandResult(const Arguments&)>;
+
+// Maps command names (exact, case-sensitive) to bodies, and turns one bridge message
+// `{"cmd": name, "args": {...}}` into one answer. Never throws, whatever the message holds.
+class Dispatcher {
+ public:
+  void add(std::string name, CommandBody body);
+  [[nodiscard]] CommandResult dispatch_message(std::string_view message) const;
+
+  // The bridge refuses messages above this size outright (a pasted text can be large, but
+  // not this large); simdjson also bounds the nesting depth.
+  static constexpr std::size_t kMaxMessageBytes = 512u * 1024 * 1024;
+  static constexpr std::size_t kMaxDepth = 64;
+
+ private:
+  std::map<std::string, CommandBody, std::less<>> commands_;
+};
+
+}  // namespace quillet::shell
