@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 RUNTIME_PACKAGES := libgtk-3-0 libwebkit2gtk-4.1-0
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev \
 	libsimdjson-dev libglib2.0-bin libglib2.0-dev-bin
-TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver nodejs npm xvfb openbox \
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver nodejs xvfb openbox \
 	x11-utils x11-xserver-utils xdotool wmctrl xclip imagemagick dbus dbus-x11 unicode-data \
 	clang desktop-file-utils
 

@@ -130,6 +130,8 @@ WebKitWebView* WebShell::create_view(WebKitWebContext* context) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, automation_);
+  // Under test, the page's console goes to standard output, where the harness looks for errors.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
