@@ -2,23 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "fakes/fake_window.hpp"
+#include "fakes/poison.hpp"
 
 namespace quillet::shell {
 namespace {
 
 using testing::FakeWindow;
+using testing::poison;
 using testing::RecordingEvents;
-
-void poison(docking::SharedDockState& dock) {
-  try {
-    auto guard = dock.lock();
-    throw std::runtime_error("a holder failed");
-  } catch (const std::runtime_error&) {
-  }
-}
 
 TEST(SetPinned, SwitchesAlwaysOnTopOrReportsTheWindowsReason) {
   FakeWindow window;
