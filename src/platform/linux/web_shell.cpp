@@ -11,6 +11,7 @@ namespace quillet::platform::gtk {
 namespace {
 
 constexpr char kPageResources[] = "/local/quillet/ui";
+constexpr char kWindowIcon[] = "/local/quillet/icons/quillet-16.png";
 
 std::string page_origin(const AppConfig& config) {
   return std::string(config.page_scheme) + "://" + std::string(config.page_host);
@@ -156,6 +157,8 @@ Status WebShell::create_window() {
   window_.attach(window);
   gtk_window_set_title(window, std::string(settings.title).c_str());
   gtk_window_set_role(window, std::string(settings.label).c_str());
+  g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_resource(kWindowIcon, nullptr);
+  if (icon != nullptr) gtk_window_set_icon(window, icon);
   gtk_window_set_default_size(window, settings.width, settings.height);
   gtk_window_set_decorated(window, settings.decorated);
   gtk_window_set_keep_above(window, settings.always_on_top);
