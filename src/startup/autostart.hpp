@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/result.hpp"
+#include "startup/autostart_store.hpp"
+
+namespace quillet::startup {
+
+// Answers the full path of the running program's executable, as the system reports it, or the
+// reason it cannot. Passed in so that tests can pose as a program installed anywhere.
+using ExecutablePath = std::function<Result<std::string>()>;
+
+// The command that starts this program at sign-in: its executable path, quoted in the store's
+// notation, with no arguments. Fails with "无法获取程序路径: " and the reason.
+Result<std::string> startup_command(const AutostartStore& store, const ExecutablePath& executable);
+
+// The launch-at-sign-in setting behind the page's two commands. Nothing is cached: the store
+// is asked on every call, so a change made outside the program shows at once.
+class Autostart {
+ public:
+  Autostart(AutostartStore& store, ExecutablePath executable)
+      : store_(store), executable_(std::move(executable)) {}
+
+  // True exactly when the entry exists, is switched on and runs this very executable.
+  // Fails with "无法读取开机启动设置: " when the store cannot be read.
+  [[nodiscard]] Result<bool> enabled() const;
+
+  // Writes or removes the entry; answers the state asked for once it is in force. Fails with
+  // "无法打开开机启动设置: ", "无法开启开机启动: " or "无法关闭开机启动: " and the reason.
+  [[nodiscard]] Result<bool> set_enabled(bool enabled) const;
+
+ private:
+  AutostartStore& store_;
+  ExecutablePath executable_;
+};
+
+}  // namespace quillet::startup
