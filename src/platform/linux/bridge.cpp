@@ -1,5 +1,7 @@
 #include "platform/linux/bridge.hpp"
 
+#include <iostream>
+
 #include "json/json_writer.hpp"
 
 namespace quillet::platform::gtk {
@@ -21,7 +23,10 @@ std::string read_injected_api() {
 }  // namespace
 
 Bridge::Bridge(const shell::Dispatcher& dispatcher, ShellServices services, std::string origin)
-    : dispatcher_(dispatcher), services_(std::move(services)), origin_(std::move(origin)) {}
+    : dispatcher_(dispatcher),
+      services_(std::move(services)),
+      origin_(std::move(origin)),
+      trace_startup_(g_strcmp0(g_getenv("QUILLET_TRACE_STARTUP"), "1") == 0) {}
 
 void Bridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
@@ -51,6 +56,8 @@ shell::CommandResult Bridge::serve(std::string_view service) const {
     services_.start_dragging();
   } else if (service == "toggle-maximize") {
     services_.toggle_maximize();
+  } else if (service == "first-paint") {
+    if (trace_startup_) std::cout << "quillet: first paint" << std::endl;
   } else {
     return fail("bridge: no such window service");
   }

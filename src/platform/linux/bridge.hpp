@@ -52,6 +52,9 @@ class Bridge final : public EventSink {
   std::string origin_;
   WebKitWebView* view_ = nullptr;
   bool page_ready_ = false;
+  // QUILLET_TRACE_STARTUP=1 prints a line when the page's first frame is on screen, for the
+  // start-up benchmark.
+  bool trace_startup_ = false;
   std::vector<std::string> pending_events_;
 };
 

@@ -36,6 +36,10 @@
     toggleMaximize: () => answered(services.postMessage("toggle-maximize")),
   };
   Object.defineProperty(api, "__deliver", { value: deliver });
+  // Two animation frames after the load, the first frame with content is on screen.
+  window.addEventListener("load", () =>
+    requestAnimationFrame(() => requestAnimationFrame(() => services.postMessage("first-paint").catch(() => {}))),
+  );
   Object.freeze(api);
   Object.defineProperty(window, "quillet", { value: api, enumerable: true });
 })();

@@ -26,6 +26,8 @@ struct MessageCase {
   std::string expected;  // the result, or a part of the error text
 };
 
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
 class DispatchMessage : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(DispatchMessage, AnswersAsExpected) {

@@ -1,0 +1,41 @@
+// Command round trip: a page-to-native command through Quillet's bridge against a raw
+// script-message-handler echo in the bare web view, timed inside each page, as a ratio.
+// Run on a desktop: scripts/with-desktop node bench/startup/roundtrip.mjs [calls]
+import { join } from "node:path";
+
+import { repoRoot, startApp } from "../../tests/e2e/harness.mjs";
+
+const calls = Number(process.argv[2] ?? 2000);
+const rounds = 5;
+
+const timeLoop = (app, body) =>
+  app.driver.executeAsyncScript(
+    `const [calls, done] = arguments;
+     const once = ${body};
+     (async () => {
+       for (let i = 0; i < 50; i++) await once();
+       const start = performance.now();
+       for (let i = 0; i < calls; i++) await once();
+       done((performance.now() - start) / calls * 1000);
+     })();`,
+    calls,
+  );
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const quillet = await startApp();
+const bare = await startApp({ env: { QUILLET_BINARY: join(repoRoot, "build", "bench", "bare_webview") } });
+const bridge = [];
+const raw = [];
+try {
+  for (let round = 0; round < rounds; round++) {
+    bridge.push(await timeLoop(quillet, `() => window.quillet.invoke("set_pinned", { pinned: true })`));
+    raw.push(await timeLoop(bare, `() => webkit.messageHandlers.echo.postMessage(JSON.stringify({ cmd: "set_pinned", args: { pinned: true } }))`));
+  }
+} finally {
+  await quillet.stop();
+  await bare.stop();
+}
+console.log(`bridge command (set_pinned): ${median(bridge).toFixed(1)} µs per call`);
+console.log(`raw handler echo:            ${median(raw).toFixed(1)} µs per call`);
+console.log(`round-trip ratio (bridge / raw): ${(median(bridge) / median(raw)).toFixed(2)} (target <= 1.3), ${calls} calls x ${rounds} rounds, medians`);
