@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "docking/dock_state.hpp"
+#include "docking/reactions.hpp"
 #include "platform/linux/web_shell.hpp"
 #include "shell/app_config.hpp"
 #include "shell/commands.hpp"
@@ -30,8 +31,8 @@ int run() {
   // The handlers are bound before the window exists; they reach it through the shell.
   platform::gtk::WebShell* shell_ref = nullptr;
   platform::gtk::WindowEventHandlers handlers{
-      .size_changed = {},
-      .moved = {},
+      .size_changed = [&] { docking::react_to_size_change(shell_ref->window(), shell_ref->events(), dock); },
+      .moved = [&] { docking::react_to_move(shell_ref->window(), dock); },
       .close_requested = [&] { return shell::on_close_requested(dock, shell_ref->events()); },
   };
   platform::gtk::WebShell web_shell(config, dispatcher, std::move(handlers));

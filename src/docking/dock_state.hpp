@@ -23,6 +23,8 @@ struct DockState {
   std::optional<DockRect> restore_rect;  // the expanded geometry, taken by the next expand
   bool collapsed = false;
   bool allow_close = false;              // set once by close_app, never cleared
+
+  friend bool operator==(const DockState&, const DockState&) = default;
 };
 
 using SharedDockState = Poisonable<DockState>;
