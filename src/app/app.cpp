@@ -4,10 +4,13 @@
 
 #include "docking/dock_state.hpp"
 #include "docking/reactions.hpp"
+#include "platform/linux/tray.hpp"
 #include "platform/linux/web_shell.hpp"
 #include "shell/app_config.hpp"
 #include "shell/commands.hpp"
 #include "shell/dispatcher.hpp"
+#include "shell/setup_step.hpp"
+#include "shell/tray_reaction.hpp"
 #include "shell/window_commands.hpp"
 
 namespace quillet {
@@ -40,6 +43,22 @@ int run() {
   shell::register_commands(dispatcher, {config, web_shell.window(), web_shell.events(), dock});
 
   if (auto created = web_shell.create_window(); !created) return start_failure(created.error());
+
+  // Looked up on every use: the tray may still report a click while the window is going away.
+  auto main_window = [&]() -> platform::Window* {
+    return platform::gtk::find_window(config.window.label) != nullptr ? &web_shell.window() : nullptr;
+  };
+  // Declared after the shell, so the icon leaves the notification area before the window goes.
+  std::unique_ptr<platform::gtk::Tray> tray;
+  auto set_up = shell::set_up(main_window(), [&]() -> Status {
+    auto built = platform::gtk::build_tray(config, [&](const shell::TrayEvent& event) {
+      shell::on_tray_event(event, main_window(), dock, web_shell.events());
+    });
+    if (!built) return fail(built.error());
+    tray = std::move(*built);
+    return {};
+  });
+  if (!set_up) return start_failure(set_up.error());
   web_shell.run();
   return 0;
 }
