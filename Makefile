@@ -1,15 +1,19 @@
 # Two entry points for a fresh Debian 12 machine: `make run` and `make test`.
 BUILD_DIR ?= build
+PACKAGE_DIR ?= build-package
 CMAKE_FLAGS ?=
 
-RUNTIME_PACKAGES := libgtk-3-0 libwebkit2gtk-4.1-0
+RUNTIME_PACKAGES := libgtk-3-0 libwebkit2gtk-4.1-0 fonts-wqy-microhei
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev \
 	libsimdjson-dev libglib2.0-bin libglib2.0-dev-bin
+# Turning the release build into a .deb: dpkg-shlibdeps finds the dependencies, file the binaries.
+PACKAGE_PACKAGES := dpkg-dev file
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver nodejs xvfb openbox \
 	x11-utils x11-xserver-utils xdotool wmctrl xclip imagemagick dbus dbus-x11 unicode-data \
-	clang desktop-file-utils
+	clang desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
+DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb
 
-.PHONY: all build run test unit e2e deps-build deps-test clean
+.PHONY: all build run test unit e2e deps-build deps-test clean package deps-package install-test
 
 all: build
 
@@ -18,6 +22,9 @@ deps-build:
 
 deps-test: deps-build
 	@scripts/ensure-packages $(TEST_PACKAGES)
+
+deps-package: deps-build
+	@scripts/ensure-packages $(PACKAGE_PACKAGES)
 
 build: deps-build
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
@@ -38,5 +45,18 @@ test: deps-test
 	npm --prefix tests/e2e ci --no-audit --no-fund
 	$(MAKE) e2e
 
+# The Debian package, from a build of its own without the tests and benchmarks, optimised as
+# Debian builds (-O2; the tested builds use the same flags). CPack strips the binary.
+package: deps-package
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_TESTS=OFF -DQUILLET_BENCH=OFF
+	cmake --build $(PACKAGE_DIR)
+	cd $(PACKAGE_DIR) && cpack
+
+# Checks the package's files, then installs it on this machine, runs it and removes it (as root).
+install-test: deps-test package
+	tests/install/check-package $(DEB)
+	test -d tests/e2e/node_modules || npm --prefix tests/e2e ci --no-audit --no-fund
+	scripts/with-desktop tests/install/install-and-run $(DEB)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(PACKAGE_DIR)

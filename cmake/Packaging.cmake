@@ -29,8 +29,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the Quillet developers")
-set(CPACK_PACKAGE_CONTACT "Quillet developers <dev@quillet.local>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+# The project has no public mail host yet; the reserved .example domain stands in until it does.
+set(QUILLET_PACKAGE_MAINTAINER "Quillet developers <dev@quillet.example>" CACHE STRING "Maintainer field of the .deb")
+set(CPACK_PACKAGE_CONTACT ${QUILLET_PACKAGE_MAINTAINER})
+# A Debian synopsis starts without an article.
+string(REGEX REPLACE "^(A|An|The) " "" CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION
     "Quillet keeps one compact window on top of the others: paste a piece of text\n\
 into it, find and replace in it, and copy the result back. Every step leaves a\n\
@@ -43,3 +46,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads the binary's libraries and names their packages and least versions.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
+
+# Resolve every library symbol at start so the relocation table can be read-only, as Debian's
+# own packages do.
+target_link_options(quillet PRIVATE LINKER:-z,relro,-z,now)
