@@ -1,0 +1,269 @@
+// Find and replace in the editor's text: the live search, stepping through the matches, the
+// two replace operations, and the status bar's stats line and match label.
+import { recordEdit, timeStamp } from "./editor.js";
+import { translate } from "./i18n.js";
+
+const byId = (id) => document.getElementById(id);
+
+// The matches of the last search, in text order, as [start, end] in UTF-16 code units of the
+// editor's text, and the index of the current one (-1 when there is none).
+let matchRanges = [];
+let currentMatch = -1;
+
+// What a search does to the editor once the matches are known. A search run by typing never
+// selects: a keystroke meant for the find field must not land in the editor, and one typed in
+// the editor must not replace a match the user never selected.
+export const SELECT = "select";
+export const REVEAL = "reveal";
+export const LEAVE = "leave";
+
+// The height of a line assumed when scrolling a match into view: a fixed estimate, in which
+// lines wrapped by the text area are not counted.
+const LINE_HEIGHT_ESTIMATE = 20;
+// Case-folding is done in slices of this many code units, so that one character whose lower
+// case is longer only costs the per-character path for its own slice.
+const FOLD_SLICE = 4096;
+
+/**
+ * Lower-cases `text` for case-insensitive comparison and maps positions of the result back to
+ * `text`. Lower-casing may lengthen a character ("İ" becomes "i" and a combining dot), so a
+ * position in the folded text is not always one in the original: `toOriginal(position)`
+ * answers the original position, or -1 where the folded position falls inside the expansion
+ * of a single original character.
+ */
+export function foldCase(text) {
+  const folded = text.toLowerCase();
+  if (folded.length === text.length) return { folded, toOriginal: (position) => position };
+  return foldBySlices(text);
+}
+
+// Pieces of the folded text, each either a run that kept its length (every position inside
+// maps with a fixed offset) or one original character whose lower case has another length.
+function foldBySlices(text) {
+  const parts = [];
+  const pieces = []; // [foldedStart, originalStart, foldedLength, originalLength]
+  let folded = 0;
+  let original = 0;
+  const addPiece = (foldedText, originalLength) => {
+    const last = pieces[pieces.length - 1];
+    const keepsLength = foldedText.length === originalLength;
+    if (keepsLength && last !== undefined && last[2] === last[3]) {
+      last[2] += originalLength;
+      last[3] += originalLength;
+    } else {
+      pieces.push([folded, original, foldedText.length, originalLength]);
+    }
+    parts.push(foldedText);
+    folded += foldedText.length;
+    original += originalLength;
+  };
+  for (let start = 0; start < text.length; ) {
+    let end = Math.min(start + FOLD_SLICE, text.length);
+    if (isHighSurrogate(text.charCodeAt(end - 1)) && end < text.length) end += 1;
+    const slice = text.slice(start, end);
+    const lowered = slice.toLowerCase();
+    if (lowered.length === slice.length) {
+      addPiece(lowered, slice.length);
+    } else {
+      for (const character of slice) addPiece(character.toLowerCase(), character.length);
+    }
+    start = end;
+  }
+  return { folded: parts.join(""), toOriginal: pieceMapper(pieces, original) };
+}
+
+function isHighSurrogate(unit) {
+  return unit >= 0xd800 && unit <= 0xdbff;
+}
+
+// Matches are looked up in rising order, so the mapper walks the pieces forward and only
+// falls back to a binary search when asked for an earlier position.
+function pieceMapper(pieces, originalLength) {
+  let index = 0;
+  return (position) => {
+    if (index >= pieces.length || pieces[index][0] > position) index = pieceIndexAt(pieces, position);
+    while (index + 1 < pieces.length && pieces[index + 1][0] <= position) index += 1;
+    if (index >= pieces.length) return originalLength;
+    const [foldedStart, originalStart, foldedLength, originalPieceLength] = pieces[index];
+    const offset = position - foldedStart;
+    if (offset >= foldedLength) return originalStart + originalPieceLength;
+    if (foldedLength === originalPieceLength) return originalStart + offset;
+    return offset === 0 ? originalStart : -1;
+  };
+}
+
+function pieceIndexAt(pieces, position) {
+  let low = 0;
+  let high = pieces.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (pieces[middle][0] <= position) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
+// One-entry memory of the last folded text: typing in the find field searches the same
+// editor text again and again, and folding a long text is the expensive part.
+let lastFold = { text: "", fold: foldCase("") };
+
+function foldedHaystack(text) {
+  if (lastFold.text !== text) lastFold = { text, fold: foldCase(text) };
+  return lastFold.fold;
+}
+
+/**
+ * Every occurrence of `find` in `text`, from left to right and without overlaps, as
+ * [start, end] positions in `text`. Case-insensitive unless `caseSensitive`; the find text is
+ * taken literally.
+ */
+export function findMatches(text, find, caseSensitive) {
+  if (find === "") return [];
+  if (caseSensitive) return scan(text, find, (position) => position);
+  const { folded, toOriginal } = foldedHaystack(text);
+  return scan(folded, foldCase(find).folded, toOriginal);
+}
+
+function scan(haystack, needle, toOriginal) {
+  const ranges = [];
+  const step = Math.max(needle.length, 1);
+  let from = 0;
+  for (;;) {
+    const at = haystack.indexOf(needle, from);
+    if (at < 0) return ranges;
+    const start = toOriginal(at);
+    const end = toOriginal(at + needle.length);
+    // A match that begins or ends inside one character's lower-case expansion is no match.
+    if (start < 0 || end < 0) {
+      from = at + 1;
+      continue;
+    }
+    ranges.push([start, end]);
+    from = at + step;
+  }
+}
+
+/** `text` with every range of `ranges` (in text order, not overlapping) replaced by `replacement`. */
+export function replaceRanges(text, ranges, replacement) {
+  const parts = [];
+  let from = 0;
+  for (const [start, end] of ranges) {
+    parts.push(text.slice(from, start), replacement);
+    from = end;
+  }
+  parts.push(text.slice(from));
+  return parts.join("");
+}
+
+/**
+ * Searches the editor's text for the find text again. `reset` makes the first match current;
+ * otherwise the current index is kept within the new list. `effect` says what happens to the
+ * editor: SELECT the current match, REVEAL it by scrolling only, or LEAVE the editor as it is.
+ */
+export function runSearch(reset = false, effect = SELECT) {
+  const find = byId("findInput").value;
+  const previous = currentMatch;
+  matchRanges = [];
+  currentMatch = -1;
+  if (find !== "") {
+    matchRanges = findMatches(byId("editor").value, find, byId("caseInput").checked);
+    if (matchRanges.length > 0) {
+      currentMatch = reset ? 0 : Math.min(Math.max(previous, 0), matchRanges.length - 1);
+      if (effect === SELECT) selectCurrentMatch();
+      if (effect === REVEAL) scrollToCurrentMatch();
+    }
+  }
+  updateStatusBar();
+}
+
+export function selectCurrentMatch() {
+  const range = matchRanges[currentMatch];
+  if (range === undefined) return;
+  const editor = byId("editor");
+  editor.focus();
+  editor.setSelectionRange(range[0], range[1]);
+  scrollToCurrentMatch();
+}
+
+function scrollToCurrentMatch() {
+  const range = matchRanges[currentMatch];
+  if (range === undefined) return;
+  const editor = byId("editor");
+  const line = countLineBreaks(editor.value, range[0]);
+  editor.scrollTop = Math.max(0, line * LINE_HEIGHT_ESTIMATE - editor.clientHeight / 2);
+}
+
+function countLineBreaks(text, end = text.length) {
+  let count = 0;
+  for (let at = text.indexOf("\n"); at >= 0 && at < end; at = text.indexOf("\n", at + 1)) count += 1;
+  return count;
+}
+
+/** Moves the current match by `step` (-1 or +1), wrapping around at either end. */
+export function stepMatch(step) {
+  if (matchRanges.length === 0) {
+    runSearch(true);
+    return;
+  }
+  currentMatch = (currentMatch + step + matchRanges.length) % matchRanges.length;
+  selectCurrentMatch();
+  updateStatusBar();
+}
+
+export function replaceCurrent() {
+  const find = byId("findInput").value;
+  if (find === "") return;
+  if (matchRanges.length === 0) runSearch(true);
+  const range = matchRanges[currentMatch];
+  if (range === undefined) return;
+  const editor = byId("editor");
+  const replacement = byId("replaceInput").value;
+  editor.value = replaceRanges(editor.value, [range], replacement);
+  recordEdit("replace", find, replacement, 1, true);
+  runSearch(false);
+}
+
+export function replaceEvery() {
+  const find = byId("findInput").value;
+  if (find === "") return;
+  const editor = byId("editor");
+  const replacement = byId("replaceInput").value;
+  const ranges = findMatches(editor.value, find, byId("caseInput").checked);
+  if (ranges.length === 0) return;
+  editor.value = replaceRanges(editor.value, ranges, replacement);
+  recordEdit("replace_all", find, replacement, ranges.length, true);
+  runSearch(false);
+  updateStatusBar(translate("replaced", { count: ranges.length }) + " · " + timeStamp());
+}
+
+// One-entry memory of the last line count, for the same reason as the fold's.
+let lastCount = { text: "", lines: 0 };
+
+function lineCount(text) {
+  if (lastCount.text !== text) lastCount = { text, lines: text === "" ? 0 : countLineBreaks(text) + 1 };
+  return lastCount.lines;
+}
+
+/** Rewrites the stats line and the match label, and the status line when `status` is not empty. */
+export function updateStatusBar(status = "") {
+  const text = byId("editor").value;
+  byId("stats").textContent =
+    translate("words") + " " + text.length + " · " + translate("lines") + " " + lineCount(text);
+  byId("matches").textContent = matchLabel();
+  if (status !== "") byId("saveState").textContent = status;
+}
+
+function matchLabel() {
+  if (byId("findInput").value === "") return translate("noSearch");
+  if (matchRanges.length === 0) return translate("matchCount", { count: 0 });
+  return translate("matchCurrent", { current: currentMatch + 1, count: matchRanges.length });
+}
+
+export function initSearch() {
+  byId("findInput").addEventListener("input", () => runSearch(true, REVEAL));
+  byId("caseInput").addEventListener("change", () => runSearch(true));
+  byId("prevBtn").addEventListener("click", () => stepMatch(-1));
+  byId("nextBtn").addEventListener("click", () => stepMatch(1));
+  byId("replaceBtn").addEventListener("click", replaceCurrent);
+  byId("replaceAllBtn").addEventListener("click", replaceEvery);
+}
