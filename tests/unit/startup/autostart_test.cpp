@@ -2,48 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <vector>
+#include "startup/fake_autostart_store.hpp"
 
 namespace quillet::startup {
 namespace {
 
-// A store in the registry's manner: the command is the path in plain quotation marks. It
-// records every call and fails the steps it is told to with "<step> failed".
-class FakeStore final : public AutostartStore {
- public:
-  std::optional<AutostartEntry> entry;
-  std::set<std::string> failing;
-  std::vector<std::string> calls;
-
-  Result<std::optional<AutostartEntry>> read() override {
-    if (auto ok = record("read"); !ok) return fail(ok.error());
-    return entry;
-  }
-  Result<std::string> command_for(std::string_view executable) const override {
-    if (failing.contains("command_for")) return fail("command_for failed");
-    return "\"" + std::string(executable) + "\"";
-  }
-  Status open(bool create) override { return record(create ? "open create" : "open"); }
-  Status write(std::string_view command) override {
-    auto ok = record("write " + std::string(command));
-    if (ok) entry = AutostartEntry{std::string(command), true};
-    return ok;
-  }
-  Status remove() override {
-    auto ok = record("remove");
-    if (ok) entry.reset();
-    return ok;
-  }
-
- private:
-  Status record(const std::string& call) {
-    calls.push_back(call);
-    std::string step = call.substr(0, call.find(' '));
-    if (failing.contains(step)) return fail(step + " failed");
-    return {};
-  }
-};
+using testing::FakeStore;
 
 constexpr const char* kProgram = "/opt/Quillet/quillet";
 
