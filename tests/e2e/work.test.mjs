@@ -1,0 +1,649 @@
+// The page's work in the real program: find and replace, the editor's actions with the
+// autosave and the system clipboard, and the history pane.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { after, before, beforeEach, describe, test } from "node:test";
+
+import { By } from "selenium-webdriver";
+
+import { startApp, waitFor } from "./harness.mjs";
+import { inPage, reloadWith } from "./page-tools.mjs";
+
+const TIME = String.raw`\d{2}:\d{2}:\d{2}`;
+const timed = (text) => new RegExp(`^${text} · ${TIME}$`);
+
+async function startInEnglish() {
+  const app = await startApp();
+  await reloadWith(app, { "quillet.language": "en" });
+  return app;
+}
+
+const element = (app, id) => app.driver.findElement(By.id(id));
+const click = async (app, id) => (await element(app, id)).click();
+
+/** Sets a field's value as typing would leave it, with the one input event that typing sends. */
+async function fill(app, id, value) {
+  await app.driver.executeScript(
+    `const field = document.getElementById(arguments[0]);
+     field.value = arguments[1];
+     field.dispatchEvent(new Event("input", { bubbles: true }));`,
+    id,
+    value,
+  );
+}
+
+/** Puts `text` in the editor as the page's own actions do: searched again, no autosave. */
+async function setText(app, text) {
+  await inPage(
+    app,
+    `document.getElementById("editor").value = args[0];
+     (await import("/assets/search.js")).runSearch(false);`,
+    text,
+  );
+}
+
+/** Puts the page back to an empty editor and empty fields, without any event. */
+async function blankPage(app) {
+  await app.driver.executeScript(`
+    for (const id of ["editor", "findInput", "replaceInput", "historySearch"]) document.getElementById(id).value = "";
+    document.getElementById("caseInput").checked = false;
+    document.getElementById("saveState").textContent = "";`);
+  await inPage(app, `(await import("/assets/search.js")).runSearch(true);`);
+}
+
+/** Records every text the status line shows from now on; read them with `statusTrail`. */
+const followStatus = (app) =>
+  app.driver.executeScript(`window.__statusTrail = [];
+    window.__statusObserver?.disconnect();
+    const line = document.getElementById("saveState");
+    window.__statusObserver = new MutationObserver(() => window.__statusTrail.push(line.textContent));
+    window.__statusObserver.observe(line, { childList: true, characterData: true, subtree: true });`);
+const statusTrail = (app) => app.driver.executeScript("return window.__statusTrail");
+
+const shown = (app) =>
+  app.driver.executeScript(`const editor = document.getElementById("editor");
+    return {
+      text: editor.value,
+      selection: [editor.selectionStart, editor.selectionEnd],
+      focused: document.activeElement.id,
+      matches: document.getElementById("matches").textContent,
+      stats: document.getElementById("stats").textContent,
+      status: document.getElementById("saveState").textContent,
+    };`);
+
+function historyRecords(app) {
+  if (!existsSync(app.historyFile)) return [];
+  return readFileSync(app.historyFile, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
+}
+
+const waitForRecords = (app, count) =>
+  waitFor(() => historyRecords(app).length >= count && historyRecords(app), {
+    timeoutMs: 5000,
+    what: `${count} records in history.jsonl`,
+  });
+
+/** Replaces the autosave's clock by one that only records; `fire` runs what is pending. */
+async function holdAutosaveClock(app) {
+  await inPage(
+    app,
+    `const { timer } = await import("/assets/editor.js");
+     window.__clock = { started: [], cancelled: 0, pending: new Map(), next: 1, real: { ...timer } };
+     timer.start = (run, delayMs) => {
+       const id = window.__clock.next++;
+       window.__clock.started.push(delayMs);
+       window.__clock.pending.set(id, run);
+       return id;
+     };
+     timer.cancel = (id) => { window.__clock.cancelled += 1; window.__clock.pending.delete(id); };`,
+  );
+  return {
+    state: () =>
+      app.driver.executeScript(
+        "return { started: window.__clock.started, cancelled: window.__clock.cancelled, pending: window.__clock.pending.size };",
+      ),
+    fire: () =>
+      app.driver.executeScript(
+        "const runs = [...window.__clock.pending.values()]; window.__clock.pending.clear(); runs.forEach((run) => run());",
+      ),
+    release: () => inPage(app, `Object.assign((await import("/assets/editor.js")).timer, window.__clock.real);`),
+  };
+}
+
+describe("find and replace", () => {
+  let app;
+  before(async () => {
+    app = await startInEnglish();
+    // Typing here must not leave autosaves that change the status line of a later test.
+    await holdAutosaveClock(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+  beforeEach(async () => {
+    await blankPage(app);
+  });
+
+  test("finds every occurrence left to right without overlaps, at positions of the original text", async () => {
+    // "İ" lower-cases to two code units; matches after it must still point at the original text.
+    const cases = [
+      { name: "any case", text: "AB Ab ab", find: "ab", sensitive: false, expect: [[0, 2], [3, 5], [6, 8]] },
+      { name: "case box checked", text: "AB Ab ab", find: "ab", sensitive: true, expect: [[6, 8]] },
+      { name: "no overlaps", text: "aaaa", find: "aa", sensitive: false, expect: [[0, 2], [2, 4]] },
+      { name: "full stop is literal", text: "a.b,c.", find: ".", sensitive: false, expect: [[1, 2], [5, 6]] },
+      { name: "spaces count", text: "a  b a b", find: "a ", sensitive: false, expect: [[0, 2], [5, 7]] },
+      { name: "after İ", text: "İx xİX", find: "x", sensitive: false, expect: [[1, 2], [3, 4], [5, 6]] },
+      { name: "İ found by İ", text: "aİb İ", find: "İ", sensitive: false, expect: [[1, 2], [4, 5]] },
+      { name: "i is not half of İ", text: "İ i", find: "i", sensitive: false, expect: [[2, 3]] },
+      { name: "İ far behind", text: "İ" + "x".repeat(9000) + "Yy", find: "y", sensitive: false, expect: [[9001, 9002], [9002, 9003]] },
+      { name: "İ and surrogate pairs", text: "😀İa😀A", find: "a", sensitive: false, expect: [[3, 4], [6, 7]] },
+      { name: "nothing", text: "abc", find: "x", sensitive: false, expect: [] },
+    ];
+    const found = await inPage(
+      app,
+      `const { findMatches } = await import("/assets/search.js");
+       return args[0].map((c) => findMatches(c.text, c.find, c.sensitive));`,
+      cases,
+    );
+    cases.forEach((c, i) => assert.deepEqual(found[i], c.expect, c.name));
+  });
+
+  test("finds what lower-casing the whole text finds wherever that keeps the text's length", async () => {
+    const texts = ["Straße STRASSE", "ΣΊΣΥΦΟΣ σίσυφος ς", "ÀÉÎÕÜ àéîõü", "ǅǆǄ", "𐐀𐐨 Ω Ω", "ﬀ ＡＢ ａｂ"];
+    const finds = ["s", "ss", "σ", "ς", "é", "ǆ", "𐐨", "ω", "ａｂ", "ﬀ"];
+    const differences = await inPage(
+      app,
+      `const { findMatches } = await import("/assets/search.js");
+       const wholeText = (text, find) => {
+         const haystack = text.toLowerCase();
+         const needle = find.toLowerCase();
+         const ranges = [];
+         for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length)) {
+           ranges.push([at, at + needle.length]);
+         }
+         return ranges;
+       };
+       const out = [];
+       for (const text of args[0]) for (const find of args[1]) {
+         const ours = JSON.stringify(findMatches(text, find, false));
+         const plain = JSON.stringify(wholeText(text, find));
+         if (ours !== plain) out.push(text + " / " + find + ": " + ours + " vs " + plain);
+       }
+       return out;`,
+      texts,
+      finds,
+    );
+    assert.deepEqual(differences, []);
+  });
+
+  test("typing in the find field updates the label on every keystroke and never touches the editor", async () => {
+    await setText(app, "abc ABC ab");
+    await app.driver.executeScript("document.getElementById('editor').setSelectionRange(1, 1)");
+    const find = await element(app, "findInput");
+    const labels = [];
+    for (const key of ["a", "b", "c", "x"]) {
+      await find.sendKeys(key);
+      labels.push((await shown(app)).matches);
+    }
+    assert.deepEqual(labels, ["1/3 matches", "1/3 matches", "1/2 matches", "0 matches"]);
+    const after = await shown(app);
+    assert.equal(await find.getAttribute("value"), "abcx");
+    assert.equal(after.text, "abc ABC ab");
+    assert.equal(after.focused, "findInput");
+    assert.deepEqual(after.selection, [1, 1]);
+  });
+
+  test("typing in the editor keeps the count current and the typed text where it was typed", async () => {
+    await fill(app, "findInput", "ab");
+    const editor = await element(app, "editor");
+    await editor.sendKeys("ab a");
+    assert.equal((await shown(app)).matches, "1/1 matches");
+    await editor.sendKeys("b");
+    const after = await shown(app);
+    assert.equal(after.text, "ab ab");
+    assert.equal(after.matches, "1/2 matches");
+    assert.deepEqual(after.selection, [5, 5]);
+  });
+
+  test("steps through the matches with wrap-around at both ends", async () => {
+    await setText(app, "a a a a a");
+    await fill(app, "findInput", "a");
+    const steps = [
+      { button: "nextBtn", times: 4, label: "5/5 matches", selection: [8, 9] },
+      { button: "nextBtn", times: 1, label: "1/5 matches", selection: [0, 1] },
+      { button: "prevBtn", times: 1, label: "5/5 matches", selection: [8, 9] },
+      { button: "prevBtn", times: 2, label: "3/5 matches", selection: [4, 5] },
+    ];
+    for (const s of steps) {
+      for (let i = 0; i < s.times; i++) await click(app, s.button);
+      const now = await shown(app);
+      assert.equal(now.matches, s.label, `${s.button} x${s.times}`);
+      assert.deepEqual(now.selection, s.selection, `${s.button} x${s.times}`);
+      assert.equal(now.focused, "editor");
+    }
+  });
+
+  test("stepping without a match searches again and stays at no match", async () => {
+    await setText(app, "abc");
+    await fill(app, "findInput", "x");
+    await click(app, "nextBtn");
+    assert.equal((await shown(app)).matches, "0 matches");
+    await fill(app, "findInput", "");
+    await click(app, "prevBtn");
+    assert.equal((await shown(app)).matches, "No search");
+  });
+
+  test("replaces the current match or every match, literally, and selects what follows", async () => {
+    const cases = [
+      {
+        name: "empty replace deletes the match",
+        text: "one two one", find: "one", replace: "", button: "replaceBtn",
+        expect: " two one", selection: [5, 8], matches: "1/1 matches",
+      },
+      {
+        name: "a by aa keeps the index on the inserted text",
+        text: "a b a", find: "a", replace: "aa", button: "replaceBtn",
+        expect: "aa b a", selection: [0, 1], matches: "1/3 matches",
+      },
+      {
+        name: "after the last match the new last is current",
+        text: "x1 x2", find: "x", replace: "y", steps: 1, button: "replaceBtn",
+        expect: "x1 y2", selection: [0, 1], matches: "1/1 matches",
+      },
+      {
+        name: "replace after İ hits the selected match",
+        text: "İab ab", find: "AB", replace: "-", button: "replaceBtn",
+        expect: "İ- ab", selection: [3, 5], matches: "1/1 matches",
+      },
+      {
+        name: "full stop is no pattern",
+        text: "a.b.c", find: ".", replace: ",", button: "replaceAllBtn",
+        expect: "a,b,c", matches: "0 matches", replaced: 2,
+      },
+      {
+        name: "$& goes in as typed",
+        text: "a-A", find: "a", replace: "$&", button: "replaceAllBtn",
+        expect: "$&-$&", matches: "0 matches", replaced: 2,
+      },
+      {
+        name: "case box checked",
+        text: "aA", find: "a", replace: "b", sensitive: true, button: "replaceAllBtn",
+        expect: "bA", matches: "0 matches", replaced: 1,
+      },
+      {
+        name: "every match after İ",
+        text: "İx xİX", find: "x", replace: "y", button: "replaceAllBtn",
+        expect: "İy yİy", matches: "0 matches", replaced: 3,
+      },
+    ];
+    for (const c of cases) {
+      await blankPage(app);
+      await setText(app, c.text);
+      if (c.sensitive) await click(app, "caseInput");
+      await fill(app, "findInput", c.find);
+      await fill(app, "replaceInput", c.replace);
+      for (let i = 0; i < (c.steps ?? 0); i++) await click(app, "nextBtn");
+      await followStatus(app);
+      const before = historyRecords(app).length;
+      await click(app, c.button);
+      const now = await shown(app);
+      assert.equal(now.text, c.expect, c.name);
+      assert.equal(now.matches, c.matches, c.name);
+      if (c.selection) assert.deepEqual(now.selection, c.selection, c.name);
+      // Replace all reports its count, then the stored snapshot.
+      const trail = await waitFor(async () => {
+        const t = await statusTrail(app);
+        return t.some((text) => timed("Saved").test(text)) && t;
+      }, { what: `the saved status (${c.name})` });
+      if (c.replaced) assert.match(trail[0], timed(`Replaced ${c.replaced}`), c.name);
+      const records = await waitForRecords(app, before + 1);
+      const { action, find, replace, replace_count, content } = records.at(-1);
+      assert.deepEqual(
+        { action, find, replace, replace_count, content },
+        {
+          action: c.replaced ? "replace_all" : "replace",
+          find: c.find,
+          replace: c.replace,
+          replace_count: c.replaced ?? 1,
+          content: c.expect,
+        },
+        c.name,
+      );
+    }
+  });
+
+  test("with an empty find field or no occurrence, replacing changes nothing", async () => {
+    for (const find of ["", "zzz"]) {
+      await blankPage(app);
+      await setText(app, "abc");
+      await fill(app, "findInput", find);
+      await fill(app, "replaceInput", "x");
+      await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
+      await click(app, "replaceBtn");
+      await click(app, "replaceAllBtn");
+      const now = await shown(app);
+      assert.equal(now.text, "abc", `find "${find}"`);
+      assert.equal(now.status, "before", `find "${find}"`);
+    }
+  });
+
+  test("the stats line counts UTF-16 code units and lines", async () => {
+    const cases = [
+      { text: "a\nb\n", stats: "Chars 4 · Lines 3" },
+      { text: "", stats: "Chars 0 · Lines 0" },
+      { text: "😀\n", stats: "Chars 3 · Lines 2" },
+    ];
+    for (const c of cases) {
+      await setText(app, c.text);
+      assert.equal((await shown(app)).stats, c.stats, JSON.stringify(c.text));
+    }
+  });
+});
+
+describe("editor actions and autosave", () => {
+  let app;
+  before(async () => {
+    app = await startInEnglish();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+  beforeEach(async () => {
+    await blankPage(app);
+  });
+
+  test("a run of keystrokes stores one autosave snapshot after the pause, with no find texts", async () => {
+    const clock = await holdAutosaveClock(app);
+    try {
+      const before = historyRecords(app).length;
+      await fill(app, "findInput", "x");
+      await fill(app, "replaceInput", "y");
+      await (await element(app, "editor")).sendKeys("x", "y", "z");
+      assert.deepEqual(await clock.state(), { started: [1800, 1800, 1800], cancelled: 2, pending: 1 });
+      assert.equal((await shown(app)).status, "Editing");
+      assert.equal(historyRecords(app).length, before);
+      await clock.fire();
+      const records = await waitForRecords(app, before + 1);
+      const { action, content, find, replace, replace_count } = records.at(-1);
+      assert.deepEqual({ action, content, find, replace, replace_count }, {
+        action: "autosave", content: "xyz", find: "", replace: "", replace_count: 0,
+      });
+      await waitFor(async () => timed("Saved").test((await shown(app)).status), { what: "the saved status" });
+    } finally {
+      await clock.release();
+    }
+  });
+
+  test("the autosave waits 1800 ms after the last keystroke on the real clock", async () => {
+    const before = historyRecords(app).length;
+    const editor = await element(app, "editor");
+    await editor.sendKeys("a", "b");
+    await editor.sendKeys("c");
+    const lastKey = Date.now();
+    await waitForRecords(app, before + 1);
+    const waited = Date.now() - lastKey;
+    assert.ok(waited >= 1700 && waited < 5000, `stored after ${waited} ms`);
+    await new Promise((done) => setTimeout(done, 500));
+    assert.equal(historyRecords(app).length, before + 1);
+    assert.equal(historyRecords(app).at(-1).content, "abc");
+  });
+
+  test("Clear within the pause stores nothing and shows the cleared status without a time", async () => {
+    const clock = await holdAutosaveClock(app);
+    try {
+      const before = historyRecords(app).length;
+      await (await element(app, "editor")).sendKeys("gone");
+      await click(app, "clearBtn");
+      await clock.fire();
+      const now = await shown(app);
+      assert.equal(now.text, "");
+      assert.equal(now.status, "Cleared");
+      assert.equal(now.stats, "Chars 0 · Lines 0");
+      await new Promise((done) => setTimeout(done, 300));
+      assert.equal(historyRecords(app).length, before);
+    } finally {
+      await clock.release();
+    }
+  });
+
+  test("Save stores a manual snapshot and lists it without a refresh; blank text is never stored", async () => {
+    const before = historyRecords(app).length;
+    await setText(app, "  \n\t ");
+    await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
+    await click(app, "saveBtn");
+    await new Promise((done) => setTimeout(done, 300));
+    assert.equal(historyRecords(app).length, before);
+    assert.equal((await shown(app)).status, "before");
+
+    await setText(app, "kept by hand\nsecond line");
+    await click(app, "saveBtn");
+    const records = await waitForRecords(app, before + 1);
+    assert.equal(records.at(-1).action, "manual");
+    assert.equal(records.at(-1).content, "kept by hand\nsecond line");
+    await waitFor(
+      async () =>
+        (await app.driver.executeScript("return document.querySelector('#historyList .history-title')?.textContent")) ===
+        "kept by hand second line",
+      { what: "the new record at the top of the list" },
+    );
+    assert.match((await shown(app)).status, timed("Saved"));
+  });
+
+  test("pastes the whole X clipboard, selects the first match and stores a paste snapshot", async () => {
+    // xclip offers its text under UTF8_STRING alone unless told a MIME type, as terminals do.
+    const cases = [
+      { name: "UTF8_STRING only", targets: [], text: "héllo wörld\nand wörld again" },
+      { name: "UTF-8 text/plain", targets: ["-t", "text/plain;charset=utf-8"], text: "tab\there, wörds: 世界" },
+    ];
+    for (const c of cases) {
+      await blankPage(app);
+      const before = historyRecords(app).length;
+      await setText(app, "old text");
+      await fill(app, "findInput", "wör");
+      await setClipboard(app, c.text, c.targets);
+      await click(app, "pasteBtn");
+      await waitFor(async () => timed("Pasted").test((await shown(app)).status), { what: `pasted status (${c.name})` });
+      const now = await shown(app);
+      assert.equal(now.text, c.text, c.name);
+      assert.deepEqual(now.selection, [c.text.indexOf("wör"), c.text.indexOf("wör") + 3], c.name);
+      assert.equal(now.focused, "editor", c.name);
+      const records = await waitForRecords(app, before + 1);
+      assert.equal(records.at(-1).action, "paste", c.name);
+      assert.equal(records.at(-1).content, c.text, c.name);
+    }
+  });
+
+  test("pasting an empty clipboard changes nothing, not even the status line", async () => {
+    const before = historyRecords(app).length;
+    await setText(app, "stays");
+    await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
+    await setClipboard(app, "", ["-t", "text/plain"]);
+    await click(app, "pasteBtn");
+    await new Promise((done) => setTimeout(done, 500));
+    const now = await shown(app);
+    assert.equal(now.text, "stays");
+    assert.equal(now.status, "before");
+    assert.equal(historyRecords(app).length, before);
+  });
+
+  test("copies the whole text to the X clipboard; an empty editor copies empty text and stores nothing", async () => {
+    const cases = [
+      { text: "résumé ✓\nline two", stored: true },
+      { text: "", stored: false },
+    ];
+    for (const c of cases) {
+      const before = historyRecords(app).length;
+      await setText(app, c.text);
+      await app.driver.executeScript("document.getElementById('editor').setSelectionRange(0, 2)");
+      await click(app, "copyBtn");
+      await waitFor(async () => timed("Copied").test((await shown(app)).status), { what: "copied status" });
+      assert.equal(await clipboardText(app), c.text, JSON.stringify(c.text));
+      const records = historyRecords(app);
+      assert.equal(records.length, before + (c.stored ? 1 : 0), JSON.stringify(c.text));
+      if (c.stored) assert.deepEqual([records.at(-1).action, records.at(-1).content], ["copy", c.text]);
+    }
+  });
+
+  test("a failing store shows the page's own text, not the native error", async () => {
+    // A folder where the history file belongs makes the append fail.
+    const failing = await startInEnglish();
+    try {
+      mkdirSync(failing.historyFile, { recursive: true });
+      await setText(failing, "cannot be kept");
+      await click(failing, "saveBtn");
+      await waitFor(async () => (await shown(failing)).status === "Save failed", { what: "the failed status" });
+      assert.equal(await failing.driver.executeScript("return document.getElementById('editor').value"), "cannot be kept");
+    } finally {
+      await failing.stop();
+    }
+  });
+});
+
+/** Puts `text` on the X clipboard with xclip, which keeps serving it from the background. */
+async function setClipboard(app, text, targets) {
+  await new Promise((done, fail) => {
+    const xclip = spawn("xclip", ["-selection", "clipboard", ...targets], { env: app.env, stdio: ["pipe", "ignore", "ignore"] });
+    xclip.on("error", fail);
+    xclip.on("exit", (code) => (code === 0 ? done() : fail(new Error(`xclip exited with ${code}`))));
+    xclip.stdin.end(text);
+  });
+  // The program offers text again under a MIME type once xclip owns the clipboard.
+  await waitFor(async () => (await app.x("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS")).includes("text/plain"), {
+    timeoutMs: 5000,
+    what: "the clipboard to offer text/plain",
+  });
+}
+
+/** The text on the X clipboard; empty when nothing there offers text (as after copying ""). */
+async function clipboardText(app) {
+  const targets = await app.x("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS");
+  return targets.split("\n").includes("UTF8_STRING") ? app.x("xclip", "-o", "-selection", "clipboard") : "";
+}
+
+function historyLine(record) {
+  const lines = record.content === "" ? 0 : record.content.split("\n").length - (record.content.endsWith("\n") ? 1 : 0);
+  return JSON.stringify({
+    id: "1736412345678",
+    time: record.time,
+    action: record.action,
+    title: record.title,
+    line_count: lines,
+    char_count: [...record.content].length,
+    find: "",
+    replace: "",
+    replace_count: 0,
+    content: record.content,
+  });
+}
+
+describe("history pane", () => {
+  // Oldest first, as the file holds them; the pane lists them newest first.
+  const records = [
+    { time: "2025-01-05 14:05:01", action: "manual", title: "Alpha notes", content: "Alpha notes\nfirst AUTOSAVE mention" },
+    { time: "2025-01-05 14:05:02", action: "autosave", title: "Beta", content: "Beta\nbeta text\nthird" },
+    { time: "2025-01-05 14:05:03", action: "replace_all", title: "", content: "   " },
+    { time: "2025-01-05 14:05:04", action: "paste", title: `<img src=x onerror="window.__xss=1"> "q" 'q' & co`, content: "markup" },
+    { time: "2025-01-05 14:05:05", action: "copy", title: "自动 title", content: "自动 in content" },
+  ];
+  const titles = {
+    alpha: "Alpha notes", beta: "Beta", blank: "Untitled text", markup: records[3].title, auto: "自动 title",
+  };
+  let app;
+  before(async () => {
+    app = await startApp();
+    mkdirSync(app.dataDir, { recursive: true });
+    writeFileSync(app.historyFile, records.map((r) => historyLine(r) + "\n").join(""));
+    await reloadWith(app, { "quillet.language": "en" });
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  const listed = () =>
+    app.driver.executeScript(`const list = document.getElementById("historyList");
+      return {
+        titles: [...list.querySelectorAll(".history-item .history-title")].map((e) => e.textContent),
+        metas: [...list.querySelectorAll(".history-item .history-meta")].map((e) => e.textContent),
+        empty: list.querySelector(".history-empty")?.textContent ?? null,
+        elements: list.querySelectorAll("img, script").length,
+      };`);
+
+  test("lists the records newest first, texts of records shown as text", async () => {
+    const list = await waitFor(async () => {
+      const l = await listed();
+      return l.titles.length === records.length && l;
+    }, { what: "the listed records" });
+    assert.deepEqual(list.titles, [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha]);
+    assert.deepEqual(list.metas, [
+      "2025-01-05 14:05:05 · Copy · 1 Lines",
+      "2025-01-05 14:05:04 · Paste · 1 Lines",
+      "2025-01-05 14:05:03 · Replace all · 1 Lines",
+      "2025-01-05 14:05:02 · Auto save · 3 Lines",
+      "2025-01-05 14:05:01 · Manual save · 2 Lines",
+    ]);
+    assert.equal(list.elements, 0);
+    assert.equal(await app.driver.executeScript("return window.__xss ?? null"), null);
+  });
+
+  test("filters by title, content and action code, trimmed and in any case", async () => {
+    const cases = [
+      { filter: "", expect: [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha] },
+      { filter: "   ", expect: [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha] },
+      { filter: "AUTOSAVE", expect: [titles.beta, titles.alpha] },
+      { filter: "  beta TEXT ", expect: [titles.beta] },
+      { filter: "replace_all", expect: [titles.blank] },
+      { filter: "自动", expect: [titles.auto] },
+      { filter: "auto save", expect: [] },
+      { filter: "'q' &", expect: [titles.markup] },
+      { filter: "nowhere", expect: [] },
+    ];
+    for (const c of cases) {
+      await fill(app, "historySearch", c.filter);
+      const list = await listed();
+      assert.deepEqual(list.titles, c.expect, `filter "${c.filter}"`);
+      assert.equal(list.empty === null, c.expect.length > 0, `empty block for "${c.filter}"`);
+    }
+    await fill(app, "historySearch", "");
+  });
+
+  test("a click restores the record into the editor and selects the current match, storing nothing", async () => {
+    const before = historyRecords(app).length;
+    await fill(app, "findInput", "text");
+    const entries = await app.driver.findElements(By.css("#historyList .history-item"));
+    await entries[3].click();
+    const now = await shown(app);
+    assert.equal(now.text, "Beta\nbeta text\nthird");
+    assert.deepEqual(now.selection, [10, 14]);
+    assert.equal(now.focused, "editor");
+    assert.match(now.status, timed("Saved"));
+    assert.equal(historyRecords(app).length, before);
+    assert.equal((await listed()).titles.length, records.length);
+  });
+
+  test("the refresh button shows records that arrived in the file since", async () => {
+    writeFileSync(
+      app.historyFile,
+      historyLine({ time: "2025-01-06 09:00:00", action: "manual", title: "Arrived later", content: "Arrived later" }) + "\n",
+      { flag: "a" },
+    );
+    assert.notEqual((await listed()).titles[0], "Arrived later");
+    await click(app, "refreshHistoryBtn");
+    await waitFor(async () => (await listed()).titles[0] === "Arrived later", { what: "the refreshed list" });
+  });
+
+  test("with no records the pane shows the empty block", async () => {
+    const empty = await startApp();
+    try {
+      const block = await waitFor(
+        () => empty.driver.executeScript("return document.querySelector('#historyList .history-empty')?.textContent"),
+        { what: "the empty block" },
+      );
+      assert.equal(block, "暂无历史记录粘贴、保存或复制文本后会显示在这里");
+    } finally {
+      await empty.stop();
+    }
+  });
+});
