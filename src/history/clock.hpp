@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace quillet::history {
+
+// The time source of new records; tests give a fixed one.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  [[nodiscard]] virtual std::chrono::system_clock::time_point now() const = 0;
+  // `moment` as local time under the zone rules in force at that moment, as kTimeFormat.
+  [[nodiscard]] virtual std::string local_time_text(std::chrono::system_clock::time_point moment) const = 0;
+};
+
+class SystemClock final : public Clock {
+ public:
+  [[nodiscard]] std::chrono::system_clock::time_point now() const override;
+  [[nodiscard]] std::string local_time_text(std::chrono::system_clock::time_point moment) const override;
+};
+
+}  // namespace quillet::history
