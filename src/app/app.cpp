@@ -4,6 +4,7 @@
 
 #include "docking/dock_state.hpp"
 #include "docking/reactions.hpp"
+#include "platform/linux/autostart_entry.hpp"
 #include "platform/linux/tray.hpp"
 #include "platform/linux/web_shell.hpp"
 #include "shell/app_config.hpp"
@@ -28,6 +29,8 @@ int run() {
   const AppConfig& config = kAppConfig;
   docking::SharedDockState dock;
   shell::Dispatcher dispatcher;
+  platform::xdg::DesktopAutostartStore autostart_store;
+  startup::Autostart autostart(autostart_store, platform::xdg::running_executable);
 
   if (auto display = platform::gtk::open_display(); !display) return start_failure(display.error());
 
@@ -40,7 +43,7 @@ int run() {
   };
   platform::gtk::WebShell web_shell(config, dispatcher, std::move(handlers));
   shell_ref = &web_shell;
-  shell::register_commands(dispatcher, {config, web_shell.window(), web_shell.events(), dock});
+  shell::register_commands(dispatcher, {config, web_shell.window(), web_shell.events(), dock, &autostart});
 
   if (auto created = web_shell.create_window(); !created) return start_failure(created.error());
 

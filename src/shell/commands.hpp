@@ -5,6 +5,7 @@
 #include "platform/window.hpp"
 #include "shell/app_config.hpp"
 #include "shell/dispatcher.hpp"
+#include "startup/autostart.hpp"
 
 namespace quillet::shell {
 
@@ -14,6 +15,9 @@ struct CommandContext {
   platform::Window& window;
   platform::EventSink& events;
   docking::SharedDockState& dock;
+  // The launch-at-sign-in commands exist only where a context provides the setting; contexts
+  // built for testing other commands leave it out.
+  const startup::Autostart* autostart = nullptr;
 };
 
 // The program's command table: every command the page may call, by name.
