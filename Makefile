@@ -1,6 +1,8 @@
 # Two entry points for a fresh Debian 12 machine: `make run` and `make test`.
 BUILD_DIR ?= build
 PACKAGE_DIR ?= build-package
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
 RUNTIME_PACKAGES := libgtk-3-0 libwebkit2gtk-4.1-0 fonts-wqy-microhei
@@ -13,7 +15,7 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver no
 	clang desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb
 
-.PHONY: all build run test unit e2e deps-build deps-test clean package deps-package install-test
+.PHONY: all build run test unit e2e deps-build deps-test clean package deps-package install-test fuzz
 
 all: build
 
@@ -58,5 +60,14 @@ install-test: deps-test package
 	test -d tests/e2e/node_modules || npm --prefix tests/e2e ci --no-audit --no-fund
 	scripts/with-desktop tests/install/install-and-run $(DEB)
 
+# The history line and payload readers under libFuzzer (clang, with the address and
+# undefined-behaviour sanitizers) for FUZZ_SECONDS; new inputs stay in the build folder.
+fuzz: deps-test
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF -DQUILLET_BENCH=OFF
+	cmake --build $(FUZZ_DIR) --target history_line_fuzzer
+	mkdir -p $(FUZZ_DIR)/corpus/history_line
+	$(FUZZ_DIR)/fuzz/history_line_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		-dict=fuzz/history_line.dict $(FUZZ_DIR)/corpus/history_line fuzz/corpus/history_line
+
 clean:
-	rm -rf $(BUILD_DIR) $(PACKAGE_DIR)
+	rm -rf $(BUILD_DIR) $(PACKAGE_DIR) $(FUZZ_DIR)

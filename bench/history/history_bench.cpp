@@ -1,0 +1,153 @@
+// Listing must cost what it returns, not the file's age: list_history on a file of 1,000
+// records and on one of 100,000 (the same newest records, mixed sizes, some unreadable lines),
+// a plain read of the large file for scale, and the throughput of save_snapshot.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "history/clock.hpp"
+#include "history/line_format.hpp"
+#include "history/store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillet::history;
+
+class BenchFolder {
+ public:
+  BenchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quillet-history-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+  ~BenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  [[nodiscard]] const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+BenchFolder& folder() {
+  static BenchFolder instance;
+  return instance;
+}
+
+// Line `age` counted from the end of the file (0 is the newest): mostly short notes, some
+// pages, a few long documents; one line in ten is unreadable. Derived from `age` alone, so
+// every file ends in the same lines whatever its length.
+std::string line_at_age(std::size_t age) {
+  std::mt19937_64 random(age);
+  const int kind = std::uniform_int_distribution<int>(0, 99)(random);
+  std::size_t size = 0;
+  if (kind < 85) {
+    size = std::uniform_int_distribution<std::size_t>(50, 500)(random);
+  } else if (kind < 99) {
+    size = std::uniform_int_distribution<std::size_t>(1'000, 4'000)(random);
+  } else {
+    size = std::uniform_int_distribution<std::size_t>(16'000, 64'000)(random);
+  }
+  std::string content(size, 'x');
+  for (std::size_t i = 0; i < size; i += 60) content[i] = i % 120 == 0 ? '\n' : ' ';
+  const HistoryItem item{std::to_string(1736412345678 + age), "2025-01-09 16:45:45", "autosave", "x x", 1, size,
+                         "", "", 0, content};
+  std::string line = encode_history_line(item);
+  if (std::uniform_int_distribution<int>(0, 9)(random) == 0) line.resize(line.size() / 2);
+  return line;
+}
+
+// A data folder whose history file holds `records` lines.
+const fs::path& data_dir_with(std::size_t records) {
+  static std::map<std::size_t, fs::path> made;
+  auto [entry, fresh] = made.try_emplace(records, folder().path() / std::to_string(records));
+  if (fresh) {
+    fs::create_directories(entry->second);
+    std::ofstream out(entry->second / kHistoryFileName, std::ios::binary);
+    for (std::size_t age = records; age-- > 0;) out << line_at_age(age) << '\n';
+  }
+  return entry->second;
+}
+
+void list_history_of(benchmark::State& state) {
+  const fs::path& dir = data_dir_with(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto items = list_history(dir);
+    if (!items || items->size() != kHistoryLimit) state.SkipWithError("listing failed");
+    benchmark::DoNotOptimize(items);
+  }
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / kHistoryFileName)) / 1e6;
+}
+
+void read_whole_file(benchmark::State& state) {
+  const fs::path file = data_dir_with(static_cast<std::size_t>(state.range(0))) / kHistoryFileName;
+  for (auto _ : state) {
+    std::string text(fs::file_size(file), '\0');
+    std::ifstream(file, std::ios::binary).read(text.data(), static_cast<std::streamsize>(text.size()));
+    benchmark::DoNotOptimize(text);
+  }
+}
+
+void save_snapshot_of(benchmark::State& state) {
+  const fs::path dir = folder().path() / ("save-" + std::to_string(state.range(0)));
+  fs::remove_all(dir);
+  const SnapshotPayload payload{"autosave", std::string(static_cast<std::size_t>(state.range(0)), 'y'), "", "", 0};
+  const SystemClock clock;
+  for (auto _ : state) {
+    if (!save_snapshot(dir, payload, clock)) state.SkipWithError("save failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(list_history_of)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_whole_file)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(save_snapshot_of)->Arg(100)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// Prints, after the usual table, the listing time of the large file against the small one.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (!run.error_occurred && run.iterations > 0) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto small = seconds_.find("list_history_of/1000");
+    const auto large = seconds_.find("list_history_of/100000");
+    const auto whole = seconds_.find("read_whole_file/100000");
+    if (small == seconds_.end() || large == seconds_.end()) return;
+    std::cout << "list_history 100,000 vs 1,000 records: " << large->second / small->second << "x (target <= 2x)\n";
+    if (whole != seconds_.end()) {
+      std::cout << "plain read of the 100,000-record file vs listing it: " << whole->second / large->second << "x\n";
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
