@@ -30,8 +30,8 @@ class StatusIcon final : public Tray {
   StatusIcon(const TrayIconSpec& spec, TrayHandler handler)
       : icon_(spec.image != nullptr ? gtk_status_icon_new_from_pixbuf(spec.image) : gtk_status_icon_new()),
         handler_(std::move(handler)) {
+    // No title: it would become the X name of the icon's window, the main window's name.
     gtk_status_icon_set_name(icon_, spec.id.c_str());
-    gtk_status_icon_set_title(icon_, spec.tooltip.c_str());
     gtk_status_icon_set_tooltip_text(icon_, spec.tooltip.c_str());
     g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
     g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
