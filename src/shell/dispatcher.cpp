@@ -6,9 +6,9 @@ namespace quillet::shell {
 
 namespace {
 
-std::string bridge_error(std::string_view text) { return "bridge: " + std::string(text); }
+std::string bridge_error(std::string_view text) { return std::string("bridge: ").append(text); }
 
-std::string quoted_name(std::string_view name) { return "`" + std::string(name) + "`"; }
+std::string quoted_name(std::string_view name) { return std::string("`").append(name).append("`"); }
 
 }  // namespace
 

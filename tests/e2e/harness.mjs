@@ -179,9 +179,12 @@ export class App {
         const ids = (await this.x("xdotool", "search", "--pid", this.pid, "--name", "^Quillet$").catch(() => ""))
           .split("\n")
           .filter(Boolean);
+        // The tray icon's own window carries the title too; the main window has the role "main".
         for (const id of ids) {
-          const name = await this.x("xprop", "-id", id, "WM_NAME");
-          if (name.includes('"Quillet"')) return id;
+          const props = await this.x("xprop", "-id", id, "WM_NAME", "WM_WINDOW_ROLE");
+          if (props.includes('WM_NAME(STRING) = "Quillet"') || props.includes('WM_NAME(UTF8_STRING) = "Quillet"')) {
+            if (props.includes('WM_WINDOW_ROLE(STRING) = "main"')) return id;
+          }
         }
         return null;
       },
