@@ -12,7 +12,7 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config libgtk-3-dev libw
 PACKAGE_PACKAGES := dpkg-dev file
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver nodejs xvfb openbox \
 	x11-utils x11-xserver-utils xdotool wmctrl xclip imagemagick dbus dbus-x11 unicode-data trayer python3-gi \
-	clang fonts-wqy-microhei desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
+	clang desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb
 
 .PHONY: all build run test unit e2e deps-build deps-test clean package deps-package install-test fuzz
@@ -41,11 +41,15 @@ unit: build
 e2e: build
 	scripts/with-desktop npm --prefix tests/e2e test
 
+# Everything: unit tests, end-to-end tests, a bounded fuzz run, and (as root, since it installs
+# the package on this machine) the package and install test.
 test: deps-test
 	$(MAKE) build
 	$(MAKE) unit
 	npm --prefix tests/e2e ci --no-audit --no-fund
 	$(MAKE) e2e
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+	@if [ "$$(id -u)" -eq 0 ]; then $(MAKE) install-test; else echo "install-test skipped: it needs root"; fi
 
 # The Debian package, from a build of its own without the tests and benchmarks, optimised as
 # Debian builds (-O2; the tested builds use the same flags). CPack strips the binary.
