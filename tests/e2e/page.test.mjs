@@ -1,0 +1,395 @@
+// The page's layout, looks and languages, in the real program.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import { freshHome, startApp, waitFor } from "./harness.mjs";
+import {
+  consoleErrors,
+  inPage,
+  reloadWith,
+  seriousViolations,
+  settled,
+  withoutDarkPrimaryContrast,
+} from "./page-tools.mjs";
+
+const scriptIds = [
+  "editor", "findInput", "replaceInput", "caseInput", "prevBtn", "nextBtn", "replaceBtn", "replaceAllBtn", "stats",
+  "matches", "saveState", "pasteBtn", "copyBtn", "saveBtn", "clearBtn", "historyList", "historySearch",
+  "refreshHistoryBtn", "pinBtn", "settingsBtn", "collapseBtn", "collapsedRail", "settingsDialog", "closeSettingsBtn",
+  "languageSelect", "darkModeInput", "autostartInput", "autostartHint", "closeDialog", "floatInsteadBtn",
+  "closeAppBtn", "cancelCloseBtn", "app", "settingsDialogTitle", "closeDialogTitle",
+];
+
+// What the user sees of a language: a few texts from every kind of place they are written to.
+const readShownTexts = `return {
+  lang: document.documentElement.lang,
+  find: document.querySelector(".toolbar .field span").textContent,
+  editorPlaceholder: document.getElementById("editor").placeholder,
+  floatHint: document.getElementById("collapsedRail").title,
+  pin: document.getElementById("pinBtn").textContent,
+  status: document.getElementById("saveState").textContent,
+  stats: document.getElementById("stats").textContent,
+  closeTitle: document.getElementById("closeDialogTitle").textContent,
+  autostartHint: document.getElementById("autostartHint").textContent,
+  options: [...document.getElementById("languageSelect").options].map((o) => o.textContent),
+};`;
+
+const fixedOptions = ["简体中文", "繁體中文", "英语", "日本語", "한국어"];
+
+const languages = [
+  {
+    lang: "zh-CN", find: "查找", editorPlaceholder: "把文本粘贴到这里，开始查找或替换", floatHint: "双击展开 Quillet",
+    pin: "置顶", status: "就绪", stats: "字数 0 · 行数 0", closeTitle: "关闭 Quillet？", autostartHint: "当前未开启",
+    auto: "自动",
+  },
+  {
+    lang: "zh-TW", find: "尋找", floatHint: "雙擊展開 Quillet", pin: "Pin", stats: "字數 0 · 行數 0",
+    closeTitle: "關閉 Quillet？", auto: "自動",
+  },
+  {
+    lang: "en", find: "Find", editorPlaceholder: "Paste text here to find or replace",
+    floatHint: "Double-click to expand Quillet", pin: "Pin", status: "Ready", stats: "Chars 0 · Lines 0",
+    closeTitle: "Close Quillet?", autostartHint: "Currently disabled", auto: "Auto",
+  },
+  {
+    lang: "ja", find: "検索", floatHint: "ダブルクリックで Quillet を展開", pin: "Pin", stats: "文字数 0 · 行数 0",
+    closeTitle: "Quillet を閉じますか？", auto: "自動",
+  },
+  {
+    lang: "ko", find: "찾기", floatHint: "두 번 클릭해 Quillet 펼치기", pin: "Pin", stats: "글자 수 0 · 줄 수 0",
+    closeTitle: "Quillet을 닫을까요?", auto: "자동",
+  },
+];
+
+async function showLanguage(app, choice) {
+  await inPage(app, "localStorage.setItem('quillet.language', args[0]); i18n.applyLanguage();", choice);
+  return app.driver.executeScript(readShownTexts);
+}
+
+const hex = (rgb) =>
+  "#" + rgb.match(/\d+/g).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, "0")).join("");
+
+describe("the page", () => {
+  let app;
+  before(async () => {
+    app = await startApp();
+  });
+  after(async () => {
+    assert.equal(await app?.stop(), 0);
+  });
+
+  test("loads all its modules from the embedded files without a console error", async () => {
+    assert.equal(await inPage(app, "await import('/assets/main.js'); return document.title;"), "Quillet");
+    const tree = await app.driver.executeScript(
+      `return {
+         missing: arguments[0].filter((id) => !document.getElementById(id)),
+         untypedButtons: [...document.querySelectorAll("button")].filter((b) => b.getAttribute("type") !== "button").map((b) => b.id),
+       };`,
+      scriptIds,
+    );
+    assert.deepEqual(tree, { missing: [], untypedButtons: [] });
+    assert.deepEqual(consoleErrors(app), []);
+  });
+
+  test("every language has the same keys, none of them empty", async () => {
+    const tables = await inPage(app, "return i18n.texts;");
+    const keys = Object.keys(tables["zh-CN"]).sort();
+    assert.equal(keys.length, 59);
+    assert.deepEqual(Object.keys(tables).sort(), ["en", "ja", "ko", "zh-CN", "zh-TW"]);
+    for (const [lang, table] of Object.entries(tables)) {
+      assert.deepEqual(Object.keys(table).sort(), keys, lang);
+      for (const key of keys) assert.ok(table[key].trim() !== "", `${lang}.${key} is empty`);
+    }
+  });
+
+  test("each chosen language shows its own texts everywhere, and only its own", async () => {
+    for (const { auto, ...expected } of languages) {
+      await app.driver.executeScript("document.getElementById('saveState').textContent = 'stale';");
+      const shown = await showLanguage(app, expected.lang);
+      for (const [key, text] of Object.entries(expected)) assert.equal(shown[key], text, `${expected.lang}: ${key}`);
+      assert.deepEqual(shown.options, [auto, ...fixedOptions], expected.lang);
+    }
+    await showLanguage(app, "zh-CN");
+  });
+
+  test("a stored choice that is not a language, or none, picks the language as it should", async () => {
+    const cases = [
+      { stored: "fr", lang: "zh-CN" },
+      { stored: "EN", lang: "zh-CN" },
+      { stored: "ko", lang: "ko" },
+      { stored: "auto", detected: true },
+      { stored: "", detected: true },
+      { stored: null, detected: true },
+    ];
+    const browser = await inPage(app, "return i18n.detectLanguage([navigator.language, ...navigator.languages]);");
+    for (const c of cases) {
+      const lang = await inPage(
+        app,
+        `if (args[0] === null) localStorage.removeItem("quillet.language");
+         else localStorage.setItem("quillet.language", args[0]);
+         i18n.applyLanguage();
+         return document.documentElement.lang;`,
+        c.stored,
+      );
+      assert.equal(lang, c.detected ? browser : c.lang, `stored ${JSON.stringify(c.stored)}`);
+    }
+  });
+
+  test("detection takes the first preferred language the table speaks", async () => {
+    const cases = [
+      { preferred: ["zh-HK"], lang: "zh-TW" },
+      { preferred: ["zh-MO"], lang: "zh-TW" },
+      { preferred: ["ZH-tw"], lang: "zh-TW" },
+      { preferred: ["zh-Hant-TW"], lang: "zh-CN" },
+      { preferred: ["zh"], lang: "zh-CN" },
+      { preferred: ["de-DE", "ja-JP"], lang: "ja" },
+      { preferred: ["en-GB", "zh-CN"], lang: "en" },
+      { preferred: ["", "ko-KR"], lang: "ko" },
+      { preferred: ["fr-FR"], lang: "zh-CN" },
+      { preferred: ["C"], lang: "zh-CN" },
+      { preferred: [], lang: "zh-CN" },
+    ];
+    const detected = await inPage(app, "return args[0].map((list) => i18n.detectLanguage(list));", cases.map((c) => c.preferred));
+    cases.forEach((c, i) => assert.equal(detected[i], c.lang, JSON.stringify(c.preferred)));
+  });
+
+  test("translate fills the named values, keeps unknown keys and falls back to zh-CN", async () => {
+    const cases = [
+      { lang: "zh-CN", key: "matchCurrent", values: { current: 3, count: 10 }, text: "3/10 处匹配" },
+      { lang: "en", key: "matchCurrent", values: { current: 3, count: 10 }, text: "3/10 matches" },
+      { lang: "ja", key: "replaced", values: { count: 2 }, text: "2 件置換" },
+      { lang: "en", key: "matchCount", values: {}, text: "{count} matches" },
+      { lang: "en", key: "replaced", values: { count: "$& $1" }, text: "Replaced $& $1" },
+      { lang: "en", key: "noSuchKey", values: {}, text: "noSuchKey" },
+      { lang: "en", key: "toString", values: {}, text: "toString" },
+      { lang: "en", key: "ready", values: {}, without: "ready", text: "就绪" },
+    ];
+    for (const c of cases) {
+      const text = await inPage(
+        app,
+        `const [lang, key, values, without] = args;
+         localStorage.setItem("quillet.language", lang);
+         i18n.applyLanguage();
+         const kept = i18n.texts[lang][without];
+         if (without) delete i18n.texts[lang][without];
+         try { return i18n.translate(key, values); } finally { if (without) i18n.texts[lang][without] = kept; }`,
+        c.lang,
+        c.key,
+        c.values,
+        c.without ?? null,
+      );
+      assert.equal(text, c.text, `${c.lang} ${c.key}${c.without ? " without it in " + c.lang : ""}`);
+    }
+  });
+
+  test("history actions are named through the table, unknown codes as themselves", async () => {
+    const cases = [
+      { code: "paste", name: "Paste" },
+      { code: "copy", name: "Copy" },
+      { code: "manual", name: "Manual save" },
+      { code: "autosave", name: "Auto save" },
+      { code: "replace", name: "Replace" },
+      { code: "replace_all", name: "Replace all" },
+      { code: "find", name: "Find" },
+      { code: "rename", name: "rename" },
+    ];
+    const names = await inPage(
+      app,
+      `localStorage.setItem("quillet.language", "en"); i18n.applyLanguage();
+       return args[0].map((code) => i18n.actionLabel(code));`,
+      cases.map((c) => c.code),
+    );
+    cases.forEach((c, i) => assert.equal(names[i], c.name, c.code));
+  });
+
+  test("the dark theme follows the stored setting, exactly 'true'", async () => {
+    const cases = [
+      { stored: "true", dark: true },
+      { stored: "TRUE", dark: false },
+      { stored: "1", dark: false },
+      { stored: "false", dark: false },
+      { stored: null, dark: false },
+    ];
+    const read = `const style = (selector, property) => getComputedStyle(document.querySelector(selector))[property];
+      return {
+        dark: document.body.classList.contains("dark"),
+        checkbox: document.getElementById("darkModeInput").checked,
+        body: style("body", "backgroundColor"),
+        text: style("body", "color"),
+        editor: style("#editor", "backgroundColor"),
+        toolbar: style(".toolbar", "backgroundColor"),
+        primaryText: style("#replaceAllBtn", "color"),
+        primary: style("#replaceAllBtn", "backgroundColor"),
+      };`;
+    const looks = {
+      true: { body: "#10151d", text: "#e6ebf2", editor: "#1b2431", toolbar: "#151c26", primaryText: "#ffffff", primary: "#3d7ef0" },
+      false: { body: "#eef1f4", text: "#202735", editor: "#ffffff", toolbar: "#f1f4f7", primaryText: "#ffffff", primary: "#245dd8" },
+    };
+    for (const c of cases) {
+      await reloadWith(app, { "quillet.darkMode": c.stored });
+      await settled(app);
+      const { dark, checkbox, ...colours } = await app.driver.executeScript(read);
+      const name = `stored ${JSON.stringify(c.stored)}`;
+      assert.equal(dark, c.dark, name);
+      assert.equal(checkbox, c.dark, name);
+      assert.deepEqual(Object.fromEntries(Object.entries(colours).map(([k, v]) => [k, hex(v)])), looks[c.dark], name);
+    }
+    await reloadWith(app, { "quillet.darkMode": null });
+  });
+
+  test("both looks in English and Chinese, with no serious accessibility fault", async () => {
+    const found = {};
+    for (const lang of ["en", "zh-CN"]) {
+      for (const dark of [false, true]) {
+        const look = `${lang}-${dark ? "dark" : "light"}`;
+        await reloadWith(app, { "quillet.language": lang, "quillet.darkMode": String(dark) });
+        await settled(app);
+        await app.screenshot(`page-${look}`);
+        const violations = await seriousViolations(app);
+        found[look] = dark ? withoutDarkPrimaryContrast(violations) : violations;
+      }
+    }
+    for (const [look, violations] of Object.entries(found)) assert.deepEqual(violations, [], look);
+    await reloadWith(app, { "quillet.language": null, "quillet.darkMode": null });
+  });
+
+  test("long texts stay on one line and end in an ellipsis", async () => {
+    await settled(app);
+    const shapes = await app.driver.executeScript(`
+      const long = "a status text much longer than the room it has ".repeat(4);
+      const shape = (element) => ({
+        width: element.getBoundingClientRect().width,
+        height: element.getBoundingClientRect().height,
+        clipped: element.scrollWidth > element.clientWidth,
+        ellipsis: getComputedStyle(element).textOverflow,
+      });
+      const dialog = document.getElementById("settingsDialog");
+      dialog.classList.add("open");
+      const elements = {
+        status: document.getElementById("saveState"),
+        pin: document.getElementById("pinBtn"),
+        help: document.getElementById("autostartHint"),
+      };
+      const before = Object.fromEntries(Object.entries(elements).map(([name, e]) => [name, shape(e)]));
+      for (const element of Object.values(elements)) element.textContent = long;
+      const after = Object.fromEntries(Object.entries(elements).map(([name, e]) => [name, shape(e)]));
+      dialog.classList.remove("open");
+      return { before, after };`);
+    for (const name of ["status", "pin", "help"]) {
+      const { before, after } = { before: shapes.before[name], after: shapes.after[name] };
+      assert.equal(after.height, before.height, `${name} keeps one line`);
+      assert.ok(after.clipped, `${name} is cut`);
+      assert.equal(after.ellipsis, "ellipsis", name);
+    }
+    assert.ok(shapes.after.status.width <= 220, `status width ${shapes.after.status.width}`);
+    assert.equal(shapes.after.pin.width, 64);
+    await showLanguage(app, "zh-CN");
+  });
+
+  test("the collapsed look shows only the 56 × 56 rail, even over an open dialog", async () => {
+    const look = await app.driver.executeScript(`
+      const shown = (selector) => getComputedStyle(document.querySelector(selector)).display !== "none";
+      const dialog = document.getElementById("closeDialog");
+      dialog.classList.add("open");
+      const normal = { rail: shown("#collapsedRail"), shell: shown(".shell"), dialog: shown("#closeDialog") };
+      document.body.classList.add("collapsed");
+      const rect = document.getElementById("collapsedRail").getBoundingClientRect();
+      const collapsed = { rail: shown("#collapsedRail"), shell: shown(".shell"), dialog: shown("#closeDialog") };
+      document.body.classList.remove("collapsed");
+      dialog.classList.remove("open");
+      return { normal, collapsed, rail: [rect.left, rect.top, rect.width, rect.height] };`);
+    assert.deepEqual(look, {
+      normal: { rail: false, shell: true, dialog: true },
+      collapsed: { rail: true, shell: false, dialog: false },
+      rail: [0, 0, 56, 56],
+    });
+  });
+
+  test("a drag on the title bar's free area moves the window and a double press maximises it; a click or its buttons do neither", async () => {
+    const points = await app.driver.executeScript(`
+      const actions = document.querySelector(".window-actions").getBoundingClientRect();
+      const brand = document.querySelector(".brand").getBoundingClientRect();
+      const settings = document.getElementById("settingsBtn").getBoundingClientRect();
+      return {
+        free: [Math.round((brand.right + actions.left) / 2), 19],
+        button: [Math.round(settings.left + 10), Math.round(settings.top + 10)],
+      };`);
+    // As a person drags: the pointer starts moving by a pixel with the button held, and the
+    // window follows from there.
+    const drag = async ([x, y], by) => {
+      const at = await app.geometry();
+      await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.2", "mousedown", "1", "sleep", "0.2",
+        "mousemove", at.x + x + 1, at.y + y + 1, "sleep", "0.3", "mousemove", at.x + x + 1 + by, at.y + y + 1 + by,
+        "sleep", "0.3", "mouseup", "1", "sleep", "0.3");
+      return app.geometry();
+    };
+    const click = async ([x, y]) => {
+      const at = await app.geometry();
+      await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.2", "click", "1", "sleep", "0.3",
+        "mousemove", at.x + x + 80, at.y + y + 80, "sleep", "0.3");
+      return app.geometry();
+    };
+    const doublePress = async ([x, y]) => {
+      const at = await app.geometry();
+      const press = ["mousedown", "1", "sleep", "0.12", "mouseup", "1"];
+      await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.2", ...press, "sleep", "0.1", ...press);
+    };
+    const maximised = async () => /_NET_WM_STATE_MAXIMIZED_HORZ/.test(await app.xprop("_NET_WM_STATE"));
+
+    const start = await app.geometry();
+    const moved = await drag(points.free, 80);
+    assert.deepEqual([moved.x - start.x, moved.y - start.y], [80, 80], "dragged by the free area");
+    const still = await drag(points.button, 80);
+    assert.deepEqual([still.x, still.y], [moved.x, moved.y], "pressed on a button");
+    const clicked = await click(points.free);
+    assert.deepEqual([clicked.x, clicked.y], [moved.x, moved.y], "a click, then the pointer moving freely");
+
+    await doublePress(points.free);
+    await waitFor(async () => (await maximised()) && (await app.geometry()).width > 900, {
+      what: "the window to be maximised",
+    });
+    await doublePress(points.free);
+    await waitFor(async () => !(await maximised()), { what: "the window to be restored" });
+    await waitFor(async () => (await app.geometry()).width === 900, { what: "the restored width" });
+  });
+
+  test("a narrow window hides the history pane and folds the toolbar into two columns", async () => {
+    const id = await app.windowId();
+    const layoutAt = async (width) => {
+      await app.x("xdotool", "windowsize", id, width, 620);
+      await waitFor(async () => (await app.driver.executeScript("return innerWidth")) === width, {
+        what: `a page ${width}px wide`,
+      });
+      return app.driver.executeScript(`return {
+        pane: getComputedStyle(document.querySelector(".history-pane")).display,
+        columns: getComputedStyle(document.querySelector(".toolbar")).gridTemplateColumns.split(" ").length,
+        workspace: getComputedStyle(document.querySelector(".workspace")).gridTemplateColumns.split(" ").length,
+      };`);
+    };
+    const cases = [
+      { width: 700, layout: { pane: "none", columns: 2, workspace: 1 } },
+      { width: 720, layout: { pane: "none", columns: 2, workspace: 1 } },
+      { width: 721, layout: { pane: "grid", columns: 7, workspace: 2 } },
+    ];
+    try {
+      for (const c of cases) assert.deepEqual(await layoutAt(c.width), c.layout, `${c.width}px`);
+    } finally {
+      await app.x("xdotool", "windowsize", id, 900, 620);
+    }
+  });
+});
+
+test("the chosen language is still in force after a restart", async () => {
+  const home = freshHome();
+  const first = await startApp({ home });
+  await showLanguage(first, "ko");
+  assert.equal(await first.stop(), 0);
+  const second = await startApp({ home });
+  try {
+    const shown = await second.driver.executeScript(readShownTexts);
+    assert.equal(shown.lang, "ko");
+    assert.equal(shown.find, "찾기");
+  } finally {
+    assert.equal(await second.stop(), 0);
+  }
+});
