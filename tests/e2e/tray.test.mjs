@@ -260,6 +260,14 @@ describe("the tray icon on a StatusNotifierItem panel", () => {
     });
     await expand(app);
   });
+
+  test("registers again with a panel that restarts", async () => {
+    watcher.stop();
+    watcher = await FakeWatcher.start(bus.address);
+    const again = await watcher.next((message) => message.event === "registered", "a registration with the new watcher");
+    assert.equal(again.service, service);
+    assert.equal(await watcher.get(service, "Id"), "main");
+  });
 });
 
 describe("without a StatusNotifierWatcher", () => {
