@@ -90,8 +90,8 @@ class StatusNotifierItem final : public Tray {
   ~StatusNotifierItem() override {
     if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
     if (object_id_ != 0) g_dbus_connection_unregister_object(bus_, object_id_);
-    if (owns_name_) release_name();
     g_variant_unref(pixmaps_);
+    // The connection is the item's own: closing it gives up the name, which tells the watcher.
     g_object_unref(bus_);
   }
 
@@ -128,14 +128,7 @@ class StatusNotifierItem final : public Tray {
     guint32 result = 0;
     g_variant_get(reply, "(u)", &result);
     if (result != kPrimaryOwner) return fail("the session bus name " + bus_name_ + " is taken");
-    owns_name_ = true;
     return {};
-  }
-
-  void release_name() {
-    g_dbus_connection_call(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "ReleaseName", g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           -1, nullptr, nullptr, nullptr);
   }
 
   Status register_with_watcher() {
@@ -209,7 +202,6 @@ class StatusNotifierItem final : public Tray {
   std::string bus_name_;
   guint object_id_ = 0;
   guint watch_id_ = 0;
-  bool owns_name_ = false;
   std::string watcher_owner_;
 };
 
