@@ -119,7 +119,7 @@ async function expand(app) {
   assert.deepEqual(await app.invoke("expand_from_edge", {}), { ok: true, value: null });
 }
 
-/** Every process below `pid`, children first found by their parent. */
+/** Every process below `pid`, found through their parent ids. */
 function descendants(pid) {
   const table = execFileSync("ps", ["-e", "-o", "pid=,ppid="], { encoding: "utf8" })
     .trim()
