@@ -113,6 +113,9 @@ async function holdAutosaveClock(app) {
   };
 }
 
+// The matches of findMatches as [start, end] pairs.
+const asPairs = `const asPairs = (matches) => Array.from(matches.starts, (_, i) => matchAt(matches, i));`;
+
 describe("find and replace", () => {
   let app;
   before(async () => {
@@ -144,8 +147,9 @@ describe("find and replace", () => {
     ];
     const found = await inPage(
       app,
-      `const { findMatches } = await import("/assets/search.js");
-       return args[0].map((c) => findMatches(c.text, c.find, c.sensitive));`,
+      `const { findMatches, matchAt } = await import("/assets/search.js");
+       ${asPairs}
+       return args[0].map((c) => asPairs(findMatches(c.text, c.find, c.sensitive)));`,
       cases,
     );
     cases.forEach((c, i) => assert.deepEqual(found[i], c.expect, c.name));
@@ -156,7 +160,8 @@ describe("find and replace", () => {
     const finds = ["s", "ss", "σ", "ς", "é", "ǆ", "𐐨", "ω", "ａｂ", "ﬀ"];
     const differences = await inPage(
       app,
-      `const { findMatches } = await import("/assets/search.js");
+      `const { findMatches, matchAt } = await import("/assets/search.js");
+       ${asPairs}
        const wholeText = (text, find) => {
          const haystack = text.toLowerCase();
          const needle = find.toLowerCase();
@@ -168,7 +173,7 @@ describe("find and replace", () => {
        };
        const out = [];
        for (const text of args[0]) for (const find of args[1]) {
-         const ours = JSON.stringify(findMatches(text, find, false));
+         const ours = JSON.stringify(asPairs(findMatches(text, find, false)));
          const plain = JSON.stringify(wholeText(text, find));
          if (ours !== plain) out.push(text + " / " + find + ": " + ours + " vs " + plain);
        }
@@ -594,6 +599,8 @@ describe("history pane", () => {
       { filter: "   ", expect: [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha] },
       { filter: "AUTOSAVE", expect: [titles.beta, titles.alpha] },
       { filter: "  beta TEXT ", expect: [titles.beta] },
+      { filter: "notes alpha", expect: [titles.alpha] },
+      { filter: "Mention Manual", expect: [titles.alpha] },
       { filter: "replace_all", expect: [titles.blank] },
       { filter: "自动", expect: [titles.auto] },
       { filter: "auto save", expect: [] },

@@ -20,8 +20,20 @@ export async function loadHistory() {
   renderHistory();
 }
 
+const holds = (text, filter) => text.toLowerCase().includes(filter);
+
+// Whether "title content action" holds the filter. Contents can be long: rather than joining
+// all three anew on every keystroke, the content is searched on its own and only its ends are
+// joined with the title and the action, for filters that reach across a joining space.
 function matchesFilter(item, filter) {
-  return (item.title + " " + item.content + " " + item.action).toLowerCase().includes(filter);
+  const { title, content, action } = item;
+  const reach = filter.length;
+  if (content.length <= 2 * reach) return holds(title + " " + content + " " + action, filter);
+  return (
+    holds(content, filter) ||
+    holds(title + " " + content.slice(0, reach), filter) ||
+    holds(content.slice(-reach) + " " + action, filter)
+  );
 }
 
 /** Draws the records through the filter field's text. Record texts only ever become DOM text. */

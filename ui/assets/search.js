@@ -5,14 +5,28 @@ import { translate } from "./i18n.js";
 
 const byId = (id) => document.getElementById(id);
 
-// The matches of the last search, in text order, as [start, end] in UTF-16 code units of the
-// editor's text, and the index of the current one (-1 when there is none).
-let matchRanges = [];
+// The matches of one search, in text order, in UTF-16 code units of the searched text: their
+// starts, and either their ends or the one length they all have. A long text can hold a
+// hundred thousand matches; typed arrays of positions cost far less than as many pairs.
+const NO_MATCHES = { starts: new Int32Array(0), ends: null, length: 0 };
+
+export const matchCount = (matches) => matches.starts.length;
+
+/** Match `index` as [start, end], or undefined when there is no such match. */
+export function matchAt(matches, index) {
+  if (index < 0 || index >= matches.starts.length) return undefined;
+  const start = matches.starts[index];
+  return [start, matches.ends === null ? start + matches.length : matches.ends[index]];
+}
+
+// The matches of the last search and the index of the current one (-1 when there is none).
+let lastMatches = NO_MATCHES;
 let currentMatch = -1;
 
 // What a search does to the editor once the matches are known. A search run by typing never
 // selects: a keystroke meant for the find field must not land in the editor, and one typed in
-// the editor must not replace a match the user never selected.
+// the editor must not replace a match the user never selected. Typing in the find field only
+// scrolls the current match into view.
 export const SELECT = "select";
 export const REVEAL = "reveal";
 export const LEAVE = "leave";
@@ -29,11 +43,11 @@ const FOLD_SLICE = 4096;
  * `text`. Lower-casing may lengthen a character ("İ" becomes "i" and a combining dot), so a
  * position in the folded text is not always one in the original: `toOriginal(position)`
  * answers the original position, or -1 where the folded position falls inside the expansion
- * of a single original character.
+ * of a single original character; it is null when every position is the same in both.
  */
 export function foldCase(text) {
   const folded = text.toLowerCase();
-  if (folded.length === text.length) return { folded, toOriginal: (position) => position };
+  if (folded.length === text.length) return { folded, toOriginal: null };
   return foldBySlices(text);
 }
 
@@ -113,41 +127,73 @@ function foldedHaystack(text) {
 }
 
 /**
- * Every occurrence of `find` in `text`, from left to right and without overlaps, as
- * [start, end] positions in `text`. Case-insensitive unless `caseSensitive`; the find text is
- * taken literally.
+ * Every occurrence of `find` in `text`, from left to right and without overlaps, at positions
+ * of `text` (read them with `matchAt`). Case-insensitive unless `caseSensitive`; the find text
+ * is taken literally.
  */
 export function findMatches(text, find, caseSensitive) {
-  if (find === "") return [];
-  if (caseSensitive) return scan(text, find, (position) => position);
+  if (find === "") return NO_MATCHES;
+  if (caseSensitive) return scan(text, find);
   const { folded, toOriginal } = foldedHaystack(text);
-  return scan(folded, foldCase(find).folded, toOriginal);
+  const needle = foldCase(find).folded;
+  return toOriginal === null ? scan(folded, needle) : scanMapped(folded, needle, toOriginal);
 }
 
-function scan(haystack, needle, toOriginal) {
-  const ranges = [];
-  const step = Math.max(needle.length, 1);
+// A growing list of positions in a typed array.
+class Positions {
+  constructor() {
+    this.values = new Int32Array(1024);
+    this.length = 0;
+  }
+
+  add(position) {
+    if (this.length === this.values.length) {
+      const grown = new Int32Array(this.values.length * 2);
+      grown.set(this.values);
+      this.values = grown;
+    }
+    this.values[this.length] = position;
+    this.length += 1;
+  }
+
+  done() {
+    return this.values.subarray(0, this.length);
+  }
+}
+
+function scan(haystack, needle) {
+  const starts = new Positions();
+  for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length)) {
+    starts.add(at);
+  }
+  return { starts: starts.done(), ends: null, length: needle.length };
+}
+
+function scanMapped(haystack, needle, toOriginal) {
+  const starts = new Positions();
+  const ends = new Positions();
   let from = 0;
-  for (;;) {
-    const at = haystack.indexOf(needle, from);
-    if (at < 0) return ranges;
+  for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, from)) {
     const start = toOriginal(at);
     const end = toOriginal(at + needle.length);
     // A match that begins or ends inside one character's lower-case expansion is no match.
     if (start < 0 || end < 0) {
       from = at + 1;
-      continue;
+    } else {
+      starts.add(start);
+      ends.add(end);
+      from = at + needle.length;
     }
-    ranges.push([start, end]);
-    from = at + step;
   }
+  return { starts: starts.done(), ends: ends.done(), length: 0 };
 }
 
-/** `text` with every range of `ranges` (in text order, not overlapping) replaced by `replacement`. */
-export function replaceRanges(text, ranges, replacement) {
+/** `text` with every one of `matches` replaced by `replacement`. */
+export function replaceMatches(text, matches, replacement) {
   const parts = [];
   let from = 0;
-  for (const [start, end] of ranges) {
+  for (let index = 0; index < matchCount(matches); index++) {
+    const [start, end] = matchAt(matches, index);
     parts.push(text.slice(from, start), replacement);
     from = end;
   }
@@ -163,21 +209,21 @@ export function replaceRanges(text, ranges, replacement) {
 export function runSearch(reset = false, effect = SELECT) {
   const find = byId("findInput").value;
   const previous = currentMatch;
-  matchRanges = [];
+  lastMatches = NO_MATCHES;
   currentMatch = -1;
   if (find !== "") {
-    matchRanges = findMatches(byId("editor").value, find, byId("caseInput").checked);
-    if (matchRanges.length > 0) {
-      currentMatch = reset ? 0 : Math.min(Math.max(previous, 0), matchRanges.length - 1);
+    lastMatches = findMatches(byId("editor").value, find, byId("caseInput").checked);
+    if (matchCount(lastMatches) > 0) {
+      currentMatch = reset ? 0 : Math.min(Math.max(previous, 0), matchCount(lastMatches) - 1);
       if (effect === SELECT) selectCurrentMatch();
-      if (effect === REVEAL) scrollToCurrentMatch();
+      if (effect === REVEAL) revealAtNextFrame();
     }
   }
   updateStatusBar();
 }
 
 export function selectCurrentMatch() {
-  const range = matchRanges[currentMatch];
+  const range = matchAt(lastMatches, currentMatch);
   if (range === undefined) return;
   const editor = byId("editor");
   editor.focus();
@@ -185,8 +231,21 @@ export function selectCurrentMatch() {
   scrollToCurrentMatch();
 }
 
+// Scrolling needs the editor laid out. While the user types, that waits for the frame the
+// engine lays out anyway, instead of forcing a layout of a long text on every keystroke.
+let revealPending = false;
+
+function revealAtNextFrame() {
+  if (revealPending) return;
+  revealPending = true;
+  requestAnimationFrame(() => {
+    revealPending = false;
+    scrollToCurrentMatch();
+  });
+}
+
 function scrollToCurrentMatch() {
-  const range = matchRanges[currentMatch];
+  const range = matchAt(lastMatches, currentMatch);
   if (range === undefined) return;
   const editor = byId("editor");
   const line = countLineBreaks(editor.value, range[0]);
@@ -201,11 +260,12 @@ function countLineBreaks(text, end = text.length) {
 
 /** Moves the current match by `step` (-1 or +1), wrapping around at either end. */
 export function stepMatch(step) {
-  if (matchRanges.length === 0) {
+  const count = matchCount(lastMatches);
+  if (count === 0) {
     runSearch(true);
     return;
   }
-  currentMatch = (currentMatch + step + matchRanges.length) % matchRanges.length;
+  currentMatch = (currentMatch + step + count) % count;
   selectCurrentMatch();
   updateStatusBar();
 }
@@ -213,12 +273,13 @@ export function stepMatch(step) {
 export function replaceCurrent() {
   const find = byId("findInput").value;
   if (find === "") return;
-  if (matchRanges.length === 0) runSearch(true);
-  const range = matchRanges[currentMatch];
+  if (matchCount(lastMatches) === 0) runSearch(true);
+  const range = matchAt(lastMatches, currentMatch);
   if (range === undefined) return;
   const editor = byId("editor");
   const replacement = byId("replaceInput").value;
-  editor.value = replaceRanges(editor.value, [range], replacement);
+  const text = editor.value;
+  editor.value = text.slice(0, range[0]) + replacement + text.slice(range[1]);
   recordEdit("replace", find, replacement, 1, true);
   runSearch(false);
 }
@@ -228,12 +289,13 @@ export function replaceEvery() {
   if (find === "") return;
   const editor = byId("editor");
   const replacement = byId("replaceInput").value;
-  const ranges = findMatches(editor.value, find, byId("caseInput").checked);
-  if (ranges.length === 0) return;
-  editor.value = replaceRanges(editor.value, ranges, replacement);
-  recordEdit("replace_all", find, replacement, ranges.length, true);
+  const matches = findMatches(editor.value, find, byId("caseInput").checked);
+  const count = matchCount(matches);
+  if (count === 0) return;
+  editor.value = replaceMatches(editor.value, matches, replacement);
+  recordEdit("replace_all", find, replacement, count, true);
   runSearch(false);
-  updateStatusBar(translate("replaced", { count: ranges.length }) + " · " + timeStamp());
+  updateStatusBar(translate("replaced", { count }) + " · " + timeStamp());
 }
 
 // One-entry memory of the last line count, for the same reason as the fold's.
@@ -255,8 +317,9 @@ export function updateStatusBar(status = "") {
 
 function matchLabel() {
   if (byId("findInput").value === "") return translate("noSearch");
-  if (matchRanges.length === 0) return translate("matchCount", { count: 0 });
-  return translate("matchCurrent", { current: currentMatch + 1, count: matchRanges.length });
+  const count = matchCount(lastMatches);
+  if (count === 0) return translate("matchCount", { count: 0 });
+  return translate("matchCurrent", { current: currentMatch + 1, count });
 }
 
 export function initSearch() {
