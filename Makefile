@@ -11,7 +11,8 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config libgtk-3-dev libw
 # Turning the release build into a .deb: dpkg-shlibdeps finds the dependencies, file the binaries.
 PACKAGE_PACKAGES := dpkg-dev file
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver nodejs xvfb openbox \
-	x11-utils x11-xserver-utils xdotool wmctrl xclip imagemagick dbus dbus-x11 unicode-data trayer python3-gi \
+	x11-utils x11-xserver-utils xserver-xorg-video-dummy xdotool wmctrl xclip imagemagick dbus dbus-x11 unicode-data \
+	trayer python3-gi \
 	clang desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb
 

@@ -1,5 +1,6 @@
 #include "platform/linux/gtk_window.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillet::platform::gtk {
@@ -59,11 +60,42 @@ Result<bool> GtkWindowAdapter::is_minimized() {
 
 Status GtkWindowAdapter::set_min_size(Size logical) {
   if (auto ok = require_window(); !ok) return ok;
-  GdkGeometry hints{};
-  hints.min_width = whole_pixels(logical.width);
-  hints.min_height = whole_pixels(logical.height);
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  min_width_ = whole_pixels(logical.width);
+  min_height_ = whole_pixels(logical.height);
+  update_size_hints();
   return {};
+}
+
+void GtkWindowAdapter::update_size_hints() {
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  update_size_hints(width, height);
+}
+
+void GtkWindowAdapter::update_size_hints(int width, int height) {
+  const SizeHints wanted = resizable_ ? SizeHints{std::min(min_width_, width), std::min(min_height_, height), false}
+                                      : SizeHints{fixed_width_, fixed_height_, true};
+  if (wanted == hints_) return;
+  hints_ = wanted;
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = wanted.width;
+  geometry.min_height = geometry.max_height = wanted.height;
+  const auto mask = wanted.fixed ? static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE) : GDK_HINT_MIN_SIZE;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, mask);
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_)); gdk_window != nullptr) {
+    gdk_window_set_geometry_hints(gdk_window, &geometry, mask);
+  }
+}
+
+gboolean GtkWindowAdapter::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  static_cast<GtkWindowAdapter*>(self)->update_size_hints(event->width, event->height);
+  return FALSE;
+}
+
+void GtkWindowAdapter::attach(GtkWindow* window) {
+  window_ = window;
+  if (window_ != nullptr) g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
 }
 
 Status GtkWindowAdapter::set_decorated(bool decorated) {
@@ -74,7 +106,9 @@ Status GtkWindowAdapter::set_decorated(bool decorated) {
 
 Status GtkWindowAdapter::set_resizable(bool resizable) {
   if (auto ok = require_window(); !ok) return ok;
-  gtk_window_set_resizable(window_, resizable);
+  if (resizable_ && !resizable) gtk_window_get_size(window_, &fixed_width_, &fixed_height_);
+  resizable_ = resizable;
+  update_size_hints();
   return {};
 }
 
@@ -108,7 +142,13 @@ Status GtkWindowAdapter::show() {
 
 Status GtkWindowAdapter::set_size(Size logical) {
   if (auto ok = require_window(); !ok) return ok;
-  gtk_window_resize(window_, whole_pixels(logical.width), whole_pixels(logical.height));
+  fixed_width_ = whole_pixels(logical.width);
+  fixed_height_ = whole_pixels(logical.height);
+  if (!resizable_) update_size_hints();
+  gtk_window_resize(window_, fixed_width_, fixed_height_);
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_)); gdk_window != nullptr) {
+    gdk_window_resize(gdk_window, fixed_width_, fixed_height_);
+  }
   return {};
 }
 

@@ -1,0 +1,244 @@
+// The window's two shapes, watched from outside as the user's desktop sees them: the 56 × 56
+// floating icon and the expanded window, reached by the commands and by minimizing.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { run, startApp, waitFor } from "./harness.mjs";
+
+const dockEvents = ["dock-collapsed", "dock-expanded", "dock-collapse-failed"];
+
+// GTK's hidden leader window and other helper windows carry the title "Quillet" too; the
+// toplevel is the one with the role "main". Remembered as the app's window for its helpers.
+async function useMainWindow(app) {
+  const id = await waitFor(
+    async () => {
+      const ids = (await app.x("xdotool", "search", "--pid", app.pid, "--name", "^Quillet$")).split("\n");
+      for (const candidate of ids.filter(Boolean)) {
+        if ((await app.x("xprop", "-id", candidate, "WM_WINDOW_ROLE")).includes('"main"')) return candidate;
+      }
+      return null;
+    },
+    { what: "the window with the role main" },
+  );
+  app.cachedWindowId = id;
+  return id;
+}
+
+/** The window's frame: its top-left corner (what the program places) and its size. */
+async function frame(app) {
+  const client = await app.geometry();
+  const extents = (await app.xprop("_NET_FRAME_EXTENTS")).match(/= (\d+), (\d+), (\d+), (\d+)/);
+  const [left, right, top, bottom] = extents ? extents.slice(1).map(Number) : [0, 0, 0, 0];
+  return { ...client, frameX: client.x - left, frameY: client.y - top, decorated: left + right + top + bottom > 0 };
+}
+
+async function settled(app, accept, what) {
+  let last;
+  try {
+    return await waitFor(
+      async () => {
+        last = await frame(app);
+        return last.mapped && accept(last) ? last : null;
+      },
+      { what, timeoutMs: 5000 },
+    );
+  } catch (error) {
+    throw new Error(`${error.message}; the window was ${JSON.stringify(last)}`);
+  }
+}
+
+const isIcon = (f) => f.width === 56 && f.height === 56 && !f.decorated;
+const atIcon = (x, y) => (f) => isIcon(f) && f.frameX === x && f.frameY === y;
+const sameClient = (g) => (f) => f.decorated && f.x === g.x && f.y === g.y && f.width === g.width && f.height === g.height;
+
+async function command(app, name, args) {
+  const answer = await app.invoke(name, args);
+  assert.deepEqual(answer, { ok: true, value: null }, `${name} answered ${JSON.stringify(answer)}`);
+}
+
+async function clearEvents(app) {
+  await app.driver.executeScript("window.__recorded.length = 0");
+}
+
+async function expectEvents(app, expected) {
+  await waitFor(async () => (await app.events()).length >= expected.length, { what: expected.join(", "), timeoutMs: 5000 });
+  assert.deepEqual(await app.events(), expected);
+}
+
+describe("edge docking on one monitor", () => {
+  let app;
+  before(async () => {
+    app = await startApp();
+    await useMainWindow(app);
+    await app.recordEvents(dockEvents);
+    await settled(app, (f) => f.decorated && f.width === 900 && f.height === 620, "the expanded window");
+  });
+  after(async () => {
+    assert.equal(await app?.stop(), 0);
+  });
+
+  test("collapse gives the undecorated 56 × 56 icon at the window's corner, off the taskbar, above only when pinned", async () => {
+    for (const pinned of [true, false]) {
+      await command(app, "set_pinned", { pinned });
+      await clearEvents(app);
+      const before = await frame(app);
+
+      await command(app, "collapse_to_edge", { edge: "float" });
+      await settled(app, atIcon(before.frameX, before.frameY), `the icon at (${before.frameX}, ${before.frameY})`);
+      const state = await app.xprop("_NET_WM_STATE");
+      assert.match(state, /_NET_WM_STATE_SKIP_TASKBAR/, `pinned ${pinned}`);
+      assert.equal(/_NET_WM_STATE_ABOVE/.test(state), pinned, `pinned ${pinned}: ${state}`);
+      assert.match(await app.xprop("WM_NORMAL_HINTS"), /minimum size: 56 by 56[\s\S]*maximum size: 56 by 56/);
+
+      await command(app, "expand_from_edge");
+      await settled(app, sameClient(before), `the window back at ${JSON.stringify(before)}`);
+      assert.doesNotMatch(await app.xprop("_NET_WM_STATE"), /_NET_WM_STATE_SKIP_TASKBAR/, `pinned ${pinned}`);
+      await expectEvents(app, ["dock-collapsed", "dock-expanded"]);
+    }
+    await command(app, "set_pinned", { pinned: true });
+  });
+
+  test("expand gives back the exact size and place, cycle after cycle, and keeps the least size", async () => {
+    await app.x("xdotool", "windowsize", app.cachedWindowId, 916, 659);
+    const start = await settled(app, (f) => f.width === 916 && f.height === 659, "the window resized to 916 × 659");
+    for (let cycle = 1; cycle <= 3; cycle++) {
+      await command(app, "collapse_to_edge", { edge: "" });
+      await settled(app, isIcon, `the icon, cycle ${cycle}`);
+      await command(app, "expand_from_edge");
+      await settled(app, sameClient(start), `the window as it was, cycle ${cycle}`);
+    }
+    assert.match(await app.xprop("WM_NORMAL_HINTS"), /minimum size: 620 by 420/);
+    assert.doesNotMatch(await app.xprop("WM_NORMAL_HINTS"), /maximum size/);
+  });
+
+  test("the icon stays where it is dragged; a spot half off the screen is pulled back inside", async () => {
+    const cases = [
+      { name: "inside the screen", dragTo: [300, 400], placed: [300, 400] },
+      { name: "half off the right edge", dragTo: [1890, 500], placed: [1920 - 56 - 8, 500] },
+    ];
+    for (const c of cases) {
+      await command(app, "collapse_to_edge", { edge: "float" });
+      await settled(app, isIcon, "the icon");
+      await app.x("xdotool", "windowmove", app.cachedWindowId, ...c.dragTo);
+      await settled(app, atIcon(...c.dragTo), `${c.name}: the icon dragged`);
+      await command(app, "expand_from_edge");
+      await settled(app, (f) => f.decorated, `${c.name}: the expanded window`);
+
+      await command(app, "collapse_to_edge", { edge: "float" });
+      await settled(app, atIcon(...c.placed), `${c.name}: the icon at (${c.placed})`);
+      await command(app, "expand_from_edge");
+      await settled(app, (f) => f.decorated, `${c.name}: the expanded window`);
+    }
+  });
+
+  test("minimizing the window floats it, and minimizing the icon expands it", async () => {
+    const before = await settled(app, (f) => f.decorated, "the expanded window");
+    await clearEvents(app);
+
+    await app.x("xdotool", "windowminimize", app.cachedWindowId);
+    await settled(app, isIcon, "the icon instead of a minimized window");
+    await app.x("xdotool", "windowminimize", app.cachedWindowId);
+    await settled(app, sameClient(before), "the expanded window back where it was");
+    await expectEvents(app, ["dock-collapsed", "dock-expanded"]);
+  });
+});
+
+// A second desktop with two monitors side by side: a full HD one on the left and a 1280 × 720
+// one on its right. Xvfb offers a single RandR output and GTK counts monitors by output, so
+// this desktop runs the X server with its dummy video driver, which has several.
+const twoMonitorConfig = `
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 3200 1080
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+`;
+
+async function startTwoMonitorDesktop() {
+  const dir = mkdtempSync(join(tmpdir(), "quillet-monitors-"));
+  const config = join(dir, "xorg.conf");
+  writeFileSync(config, twoMonitorConfig);
+  mkdirSync(join(dir, "conf.d"));
+  let number = 600 + Math.floor(Math.random() * 300);
+  while (existsSync(`/tmp/.X11-unix/X${number}`)) number++;
+  const display = `:${number}`;
+  const env = { ...process.env, DISPLAY: display };
+  const processes = [];
+  const stop = () => processes.reverse().forEach((child) => child.kill());
+  try {
+    processes.push(
+      spawn("Xorg", [display, "-config", config, "-configdir", join(dir, "conf.d"), "-logfile", join(dir, "xorg.log"),
+        "-noreset", "-nolisten", "tcp", "-sharevts", "-novtswitch"], { stdio: "ignore" }),
+    );
+    await waitFor(() => run("xdpyinfo", [], { env }).then(() => true), { what: `the X server on ${display}`, timeoutMs: 20000 });
+    const xrandr = (...args) => run("xrandr", args, { env });
+    await xrandr("--newmode", "left", "148.5", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125");
+    await xrandr("--newmode", "right", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730", "750");
+    await xrandr("--addmode", "DUMMY0", "left");
+    await xrandr("--addmode", "DUMMY1", "right");
+    await xrandr("--fb", "3200x1080", "--output", "DUMMY0", "--mode", "left", "--pos", "0x0", "--primary",
+      "--output", "DUMMY1", "--mode", "right", "--pos", "1920x0");
+    await waitFor(async () => (await xrandr("--listmonitors")).includes("Monitors: 2"), { what: "two monitors" });
+    processes.push(spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" }));
+    await waitFor(async () => (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env })).includes("window id"), {
+      what: "openbox",
+    });
+  } catch (error) {
+    stop();
+    throw error;
+  }
+  return { display, stop };
+}
+
+describe("edge docking on two monitors", () => {
+  let desktop;
+  let app;
+  before(async () => {
+    desktop = await startTwoMonitorDesktop();
+    app = await startApp({ env: { DISPLAY: desktop.display } });
+    await useMainWindow(app);
+  });
+  after(async () => {
+    try {
+      assert.equal(await app?.stop(), 0);
+    } finally {
+      desktop?.stop();
+    }
+  });
+
+  test("the icon dragged to the other monitor expands there, pulled into its work area", async () => {
+    const before = await settled(app, (f) => f.decorated && f.frameX + f.width <= 1920, "the window on the left monitor");
+    await command(app, "collapse_to_edge", { edge: "float" });
+    await settled(app, isIcon, "the icon");
+    await app.x("xdotool", "windowmove", app.cachedWindowId, 2500, 300);
+    await settled(app, atIcon(2500, 300), "the icon on the right monitor");
+
+    await command(app, "expand_from_edge");
+    // The saved place is left of the right monitor and its height too great for it: the
+    // window comes back at the monitor's left edge, as low as its 720 pixels allow.
+    const expected = { frameX: 1920, frameY: 720 - 620, width: before.width, height: before.height };
+    const back = await settled(
+      app,
+      (f) => f.decorated && f.frameX === expected.frameX && f.frameY === expected.frameY,
+      `the window at (1920, 100) on the right monitor`,
+    );
+    assert.deepEqual({ frameX: back.frameX, frameY: back.frameY, width: back.width, height: back.height }, expected);
+  });
+});
