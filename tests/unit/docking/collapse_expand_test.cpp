@@ -7,7 +7,6 @@
 #include "docking/collapse.hpp"
 #include "docking/dock_printing.hpp"
 #include "docking/expand.hpp"
-#include "docking/reactions.hpp"
 #include "fakes/fake_window.hpp"
 #include "fakes/poisoned.hpp"
 
@@ -29,10 +28,11 @@ FakeWindow expanded_window() {
   return window;
 }
 
-const Strings kCollapseOperations{"current_monitor",  "outer_position",  "size",         "set_min_size",
-                                  "set_decorated",    "set_resizable",   "set_maximizable", "set_taskbar_visible",
-                                  "unminimize",       "show",            "set_size",     "set_outer_position",
-                                  "show"};
+// The readings, then the window steps in their fixed order.
+const Strings kCollapseOperations{
+    "current_monitor", "outer_position",  "size",                "set_min_size", "set_decorated",
+    "set_resizable",   "set_maximizable", "set_taskbar_visible", "unminimize",   "show",
+    "set_size",        "set_outer_position", "show"};
 
 TEST(Collapse, ReshapesTheWindowIntoTheIconInTheFixedOrder) {
   FakeWindow window = expanded_window();
@@ -156,9 +156,9 @@ TEST(Collapse, PlacesTheIconAndSavesTheExpandedGeometry) {
   }
 }
 
-const Strings kExpandOperations{"current_monitor",    "set_min_size", "set_decorated",      "set_resizable",
-                                "set_maximizable",    "set_taskbar_visible", "set_size", "set_outer_position",
-                                "show",               "focus"};
+const Strings kExpandOperations{
+    "current_monitor", "set_min_size", "set_decorated",      "set_resizable", "set_maximizable",
+    "set_taskbar_visible", "set_size", "set_outer_position", "show",          "focus"};
 
 // The icon at (1000, 200) after a collapse from a 916 × 659 window there.
 FakeWindow icon_window() {
