@@ -3,6 +3,8 @@
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 
+import { By, Key } from "selenium-webdriver";
+
 import { waitFor } from "./harness.mjs";
 
 const require = createRequire(import.meta.url);
@@ -64,12 +66,15 @@ export function withoutDarkPrimaryContrast(violations) {
     .filter((v) => v.nodes.length > 0);
 }
 
-/** Lines of the page console that report an error, from the program's own log. */
+/**
+ * Lines of the page console that report an error, from the program's own log (which names the
+ * source before the level, or nothing for uncaught errors of no known source).
+ */
 export function consoleErrors(app) {
   return app
     .log()
     .split("\n")
-    .filter((line) => /^CONSOLE \w*\s?ERROR/.test(line));
+    .filter((line) => /CONSOLE \S*\s?ERROR/.test(line));
 }
 
 /** Waits until the shell's opening animation and a dialog's have settled, for screenshots. */
@@ -78,4 +83,72 @@ export async function settled(app) {
     () => app.driver.executeScript("return document.getAnimations().every((a) => a.playState !== 'running')"),
     { what: "the page's animations to end" },
   );
+}
+
+export async function click(app, id) {
+  await app.driver.findElement(By.id(id)).click();
+}
+
+/** Presses `key` with the modifiers held, as the keyboard would send it to the page. */
+export async function press(app, key, modifiers = []) {
+  let actions = app.driver.actions();
+  for (const modifier of modifiers) actions = actions.keyDown(Key[modifier]);
+  actions = actions.sendKeys(Key[key] ?? key);
+  for (const modifier of [...modifiers].reverse()) actions = actions.keyUp(Key[modifier]);
+  await actions.perform();
+}
+
+/** What the page shows of its dialogs, its look and its focus. */
+export async function pageState(app) {
+  return app.driver.executeScript(`
+    const dialog = (id) => {
+      const backdrop = document.getElementById(id);
+      return { open: backdrop.classList.contains("open"), ariaHidden: backdrop.getAttribute("aria-hidden"),
+               shown: getComputedStyle(backdrop).display !== "none" };
+    };
+    return {
+      collapsed: document.body.classList.contains("collapsed"),
+      settings: dialog("settingsDialog"),
+      close: dialog("closeDialog"),
+      focused: document.activeElement?.id ?? "",
+      status: document.getElementById("saveState").textContent,
+    };`);
+}
+
+export const closedDialog = { open: false, ariaHidden: "true", shown: false };
+export const openDialog = { open: true, ariaHidden: "false", shown: true };
+
+/** The window's shape as the desktop shows it: the 56 × 56 icon or the expanded window. */
+export async function windowShape(app) {
+  const { width, height, mapped } = await app.geometry();
+  if (!mapped) return "unmapped";
+  return width === 56 && height === 56 ? "icon" : "expanded";
+}
+
+export async function waitForShape(app, shape, what = `the ${shape} window`) {
+  await waitFor(async () => (await windowShape(app)) === shape, { what });
+}
+
+/** A person's double click at a point of the window's client area. */
+export async function doubleClickAt(app, [x, y]) {
+  const at = await app.geometry();
+  const press = ["mousedown", "1", "sleep", "0.1", "mouseup", "1"];
+  await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.8", ...press, "sleep", "0.1", ...press);
+}
+
+/** Alt+F4 on the window, through the window manager, as a person closes it. */
+export async function altF4(app) {
+  const id = await app.windowId();
+  await app.x("xdotool", "windowactivate", "--sync", id);
+  await app.x("xdotool", "key", "--clearmodifiers", "alt+F4");
+}
+
+/** A person's click on an element, through the desktop rather than the driver. */
+export async function clickOnScreen(app, id) {
+  const [x, y] = await app.driver.executeScript(
+    "const r = document.getElementById(arguments[0]).getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];",
+    id,
+  );
+  const at = await app.geometry();
+  await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.2", "click", "1");
 }

@@ -332,7 +332,8 @@ describe("the page", () => {
     const doublePress = async ([x, y]) => {
       const at = await app.geometry();
       const press = ["mousedown", "1", "sleep", "0.12", "mouseup", "1"];
-      await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.2", ...press, "sleep", "0.1", ...press);
+      // The pause keeps an earlier press from counting as part of this double press.
+      await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.8", ...press, "sleep", "0.1", ...press);
     };
     const maximised = async () => /_NET_WM_STATE_MAXIMIZED_HORZ/.test(await app.xprop("_NET_WM_STATE"));
 
@@ -341,6 +342,7 @@ describe("the page", () => {
     assert.deepEqual([moved.x - start.x, moved.y - start.y], [80, 80], "dragged by the free area");
     const still = await drag(points.button, 80);
     assert.deepEqual([still.x, still.y], [moved.x, moved.y], "pressed on a button");
+    await inPage(app, "controls.closeSettings();");
     const clicked = await click(points.free);
     assert.deepEqual([clicked.x, clicked.y], [moved.x, moved.y], "a click, then the pointer moving freely");
 

@@ -1,18 +1,30 @@
-// The page's link to the window: theme, pin button, launch-at-startup controls and the
-// window-drag regions.
-import { translate } from "./i18n.js";
+// The page's link to the window: pinning, the floating icon, the settings and close dialogs,
+// the keyboard shortcuts and the window-drag regions. The window itself is the native side's;
+// the page asks for changes and follows the events that report them.
+import { copyResult, setStatus } from "./editor.js";
+import { applyLanguage, languageKey, storedLanguageChoice, translate } from "./i18n.js";
+import { updateStatusBar } from "./search.js";
 
 const darkModeKey = "quillet.darkMode";
 const byId = (id) => document.getElementById(id);
+const invoke = (command, args) => window.quillet.invoke(command, args);
 
 // Every load pins the window again, so the flag starts true and is never stored.
 let pinned = true;
+let collapsed = false;
 let autostartEnabled = false;
 
 export function updatePinButton() {
   const button = byId("pinBtn");
   button.classList.toggle("active", pinned);
   button.textContent = translate(pinned ? "pinOn" : "pinOff");
+}
+
+/** A failing `set_pinned` is left to reject: the button keeps its new look either way. */
+export async function setPinnedState(flag) {
+  pinned = flag;
+  updatePinButton();
+  await invoke("set_pinned", { pinned: flag });
 }
 
 export function applyTheme() {
@@ -24,6 +36,174 @@ export function applyTheme() {
 export function updateAutostartControls() {
   byId("autostartInput").checked = autostartEnabled;
   byId("autostartHint").textContent = translate(autostartEnabled ? "autostartHelpOn" : "autostartHelpOff");
+}
+
+export async function loadAutostart() {
+  try {
+    autostartEnabled = (await invoke("get_autostart_enabled")) === true;
+  } catch (error) {
+    autostartEnabled = false;
+    console.error("get_autostart_enabled failed:", error);
+  }
+  updateAutostartControls();
+}
+
+// The checkbox stays disabled while the command runs, so a second switch cannot start; the
+// state asked for is the opposite of the last known one, not the checkbox's own.
+export async function toggleAutostart() {
+  const checkbox = byId("autostartInput");
+  checkbox.disabled = true;
+  try {
+    autostartEnabled = (await invoke("set_autostart_enabled", { enabled: !autostartEnabled })) === true;
+    updateAutostartControls();
+    updateStatusBar(translate(autostartEnabled ? "autostartOn" : "autostartOff"));
+  } catch (error) {
+    checkbox.checked = autostartEnabled;
+    setStatus("autostartFailed");
+    console.error("set_autostart_enabled failed:", error);
+  } finally {
+    checkbox.disabled = false;
+  }
+}
+
+// Where the focus was when a dialog opened, so that closing the dialog can give it back
+// instead of leaving it on nothing.
+const focusBefore = new Map();
+
+function isOpen(backdrop) {
+  return backdrop.classList.contains("open");
+}
+
+function showDialog(backdrop, focusTarget) {
+  if (!isOpen(backdrop)) focusBefore.set(backdrop, document.activeElement);
+  backdrop.classList.add("open");
+  backdrop.setAttribute("aria-hidden", "false");
+  focusTarget.focus();
+}
+
+function hideDialog(backdrop) {
+  const hadFocus = backdrop.contains(document.activeElement);
+  backdrop.classList.remove("open");
+  backdrop.setAttribute("aria-hidden", "true");
+  const previous = focusBefore.get(backdrop);
+  focusBefore.delete(backdrop);
+  if (hadFocus && previous?.isConnected) previous.focus();
+}
+
+export function openSettings() {
+  if (collapsed) return;
+  closeCloseDialog();
+  byId("languageSelect").value = storedLanguageChoice();
+  applyTheme();
+  updateAutostartControls();
+  showDialog(byId("settingsDialog"), byId("languageSelect"));
+}
+
+export function closeSettings() {
+  hideDialog(byId("settingsDialog"));
+}
+
+/** The answer to a close request; a request to close the floating icon is ignored. */
+export function openCloseDialog() {
+  if (collapsed) return;
+  closeSettings();
+  showDialog(byId("closeDialog"), byId("floatInsteadBtn"));
+}
+
+export function closeCloseDialog() {
+  hideDialog(byId("closeDialog"));
+}
+
+/** The page takes the collapsed look only when the native side reports the collapse. */
+export async function collapseToFloat() {
+  closeCloseDialog();
+  closeSettings();
+  try {
+    await invoke("collapse_to_edge", { edge: "float" });
+  } catch (error) {
+    setCollapsed(false);
+    setStatus("floatFailed");
+    console.error("collapse_to_edge failed:", error);
+  }
+}
+
+export async function expandFromFloat() {
+  if (!collapsed) return;
+  try {
+    await invoke("expand_from_edge");
+  } catch (error) {
+    setCollapsed(false);
+    console.error("expand_from_edge failed:", error);
+  }
+}
+
+export function setCollapsed(flag) {
+  collapsed = flag;
+  document.body.classList.toggle("collapsed", flag);
+  if (flag) {
+    closeCloseDialog();
+    closeSettings();
+  }
+}
+
+function focusAndSelect(field) {
+  field.focus();
+  field.select();
+}
+
+// Tested in order and independently; other modifiers are not looked at, so Ctrl+Shift+F
+// acts as Ctrl+F.
+function onKeyDown(event) {
+  const letter = event.key.length === 1 ? event.key.toLowerCase() : "";
+  if (event.ctrlKey && letter === "f") {
+    event.preventDefault();
+    focusAndSelect(byId("findInput"));
+  }
+  if (event.ctrlKey && letter === "h") {
+    event.preventDefault();
+    focusAndSelect(byId("replaceInput"));
+  }
+  if (event.ctrlKey && event.key === "Enter") {
+    event.preventDefault();
+    copyResult();
+  }
+  if (event.key === "Escape") {
+    if (isOpen(byId("settingsDialog"))) closeSettings();
+    else if (isOpen(byId("closeDialog"))) closeCloseDialog();
+    else collapseToFloat();
+  }
+}
+
+function listenToWindow() {
+  const reactions = {
+    "dock-collapsed": () => setCollapsed(true),
+    "dock-expanded": () => setCollapsed(false),
+    "dock-collapse-failed": () => setCollapsed(false),
+    "tray-expand-requested": () => expandFromFloat(),
+    "close-choice-requested": () => openCloseDialog(),
+  };
+  for (const [event, reaction] of Object.entries(reactions)) window.quillet.listen(event, reaction);
+}
+
+function wireControls() {
+  const on = (id, type, handler) => byId(id).addEventListener(type, handler);
+  on("pinBtn", "click", () => setPinnedState(!pinned));
+  on("settingsBtn", "click", openSettings);
+  on("closeSettingsBtn", "click", closeSettings);
+  on("languageSelect", "change", (event) => {
+    localStorage.setItem(languageKey, event.target.value);
+    applyLanguage();
+  });
+  on("darkModeInput", "change", (event) => {
+    localStorage.setItem(darkModeKey, String(event.target.checked));
+    applyTheme();
+  });
+  on("autostartInput", "change", toggleAutostart);
+  on("collapseBtn", "click", collapseToFloat);
+  on("collapsedRail", "dblclick", expandFromFloat);
+  on("floatInsteadBtn", "click", collapseToFloat);
+  on("closeAppBtn", "click", () => invoke("close_app"));
+  on("cancelCloseBtn", "click", closeCloseDialog);
 }
 
 function askWindow(operation) {
@@ -55,9 +235,18 @@ function dragOnOwnArea(region) {
   });
 }
 
-export function initWindowDrag() {
+function initWindowDrag() {
   for (const region of document.querySelectorAll(".titlebar, .brand")) dragOnOwnArea(region);
   byId("collapsedRail").addEventListener("mousedown", armMove);
   window.addEventListener("mousemove", followArmedMove);
   window.addEventListener("mouseup", () => (moveArmed = false));
+}
+
+/** Registers every handler of this module and starts following the window's events. */
+export function initControls() {
+  initWindowDrag();
+  wireControls();
+  listenToWindow();
+  document.addEventListener("keydown", onKeyDown);
+  document.addEventListener("contextmenu", (event) => event.preventDefault());
 }

@@ -1,11 +1,11 @@
 // The page's entry: registers every handler, then starts in a fixed order.
-import { applyTheme, initWindowDrag } from "./controls.js";
+import { applyTheme, initControls, loadAutostart, setPinnedState } from "./controls.js";
 import { initEditor } from "./editor.js";
 import { initHistory, loadHistory } from "./history.js";
 import { applyLanguage } from "./i18n.js";
 import { initSearch } from "./search.js";
 
-initWindowDrag();
+initControls();
 initSearch();
 initEditor();
 initHistory();
@@ -14,3 +14,5 @@ window.addEventListener("languagechange", () => applyLanguage());
 applyTheme();
 applyLanguage();
 loadHistory();
+loadAutostart();
+setPinnedState(true);

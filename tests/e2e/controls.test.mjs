@@ -1,0 +1,338 @@
+// The page's controls of the window: pinning, the settings and close dialogs, the floating
+// icon and its rail, the keyboard shortcuts; watched in the page and from the desktop.
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { By } from "selenium-webdriver";
+import { Select } from "selenium-webdriver/lib/select.js";
+
+import { startApp, waitFor } from "./harness.mjs";
+import {
+  altF4,
+  click,
+  closedDialog,
+  doubleClickAt,
+  inPage,
+  openDialog,
+  pageState,
+  press,
+  reloadWith,
+  seriousViolations,
+  settled,
+  waitForShape,
+  windowShape,
+  withoutDarkPrimaryContrast,
+} from "./page-tools.mjs";
+
+const isAbove = async (app) => (await app.xprop("_NET_WM_STATE")).includes("_NET_WM_STATE_ABOVE");
+
+async function waitForState(app, accept, what) {
+  let last;
+  try {
+    return await waitFor(async () => accept((last = await pageState(app))) && last, { what, timeoutMs: 5000 });
+  } catch (error) {
+    throw new Error(`${error.message}; the page was ${JSON.stringify(last)}`);
+  }
+}
+
+/** Floats the window with Escape and waits for both the icon and the page's collapsed look. */
+async function floatByEscape(app) {
+  await press(app, "ESCAPE");
+  await waitForShape(app, "icon");
+  await waitForState(app, (s) => s.collapsed, "the collapsed look");
+}
+
+async function expandByRail(app) {
+  await doubleClickAt(app, [28, 28]);
+  await waitForShape(app, "expanded");
+  await waitForState(app, (s) => !s.collapsed, "the normal look");
+}
+
+describe("the page's window controls", () => {
+  let app;
+  const autostartEntry = () => join(app.env.XDG_CONFIG_HOME, "autostart", "quillet.desktop");
+
+  before(async () => {
+    app = await startApp();
+    await reloadWith(app, { "quillet.language": "en" });
+  });
+  after(async () => {
+    assert.equal(await app?.stop(), 0);
+  });
+
+  test("the window starts pinned; the pin button frees it and pins it again", async () => {
+    const pin = () =>
+      app.driver.executeScript(
+        "const b = document.getElementById('pinBtn'); return [b.textContent, b.classList.contains('active')];",
+      );
+    await waitFor(() => isAbove(app), { what: "the window on top at start" });
+    assert.deepEqual(await pin(), ["Pin", true]);
+    for (const [label, pinned] of [["Free", false], ["Pin", true]]) {
+      await click(app, "pinBtn");
+      assert.deepEqual(await pin(), [label, pinned]);
+      await waitFor(async () => (await isAbove(app)) === pinned, { what: `always-on-top ${pinned}` });
+    }
+  });
+
+  test("the settings dialog opens on the language select showing the stored choice, and Done closes it", async () => {
+    const cases = [
+      { stored: null, shown: "auto" },
+      { stored: "ja", shown: "ja" },
+      { stored: "fr", shown: null },
+    ];
+    for (const c of cases) {
+      await reloadWith(app, { "quillet.language": c.stored });
+      await click(app, "settingsBtn");
+      const state = await pageState(app);
+      const select = await app.driver.executeScript(
+        "const s = document.getElementById('languageSelect'); return s.selectedIndex < 0 ? null : s.value;",
+      );
+      const name = `stored ${JSON.stringify(c.stored)}`;
+      assert.deepEqual([state.settings, state.close, state.focused], [openDialog, closedDialog, "languageSelect"], name);
+      assert.equal(select, c.shown, name);
+      await click(app, "closeSettingsBtn");
+      const closed = await pageState(app);
+      assert.deepEqual([closed.settings, closed.focused], [closedDialog, "settingsBtn"], name);
+    }
+    await reloadWith(app, { "quillet.language": "en" });
+  });
+
+  test("a chosen language changes every label at once, the dialog's own too, and resets the status line", async () => {
+    await click(app, "settingsBtn");
+    await app.driver.executeScript("document.getElementById('saveState').textContent = 'Saved · 10:00:00'");
+    const cases = [
+      { value: "ja", title: "設定", find: "検索", status: "準備完了", lang: "ja" },
+      { value: "auto", title: "设置", find: "查找", status: "就绪", lang: "zh-CN" },
+      { value: "en", title: "Settings", find: "Find", status: "Ready", lang: "en" },
+    ];
+    const select = new Select(await app.driver.findElement(By.id("languageSelect")));
+    for (const c of cases) {
+      await select.selectByValue(c.value);
+      const shown = await app.driver.executeScript(`return {
+        title: document.getElementById("settingsDialogTitle").textContent,
+        find: document.querySelector(".toolbar .field span").textContent,
+        status: document.getElementById("saveState").textContent,
+        lang: document.documentElement.lang,
+        stored: localStorage.getItem("quillet.language"),
+      };`);
+      const { value, ...expected } = c;
+      assert.deepEqual(shown, { ...expected, stored: value }, value);
+    }
+    await click(app, "closeSettingsBtn");
+  });
+
+  test("a click anywhere on the dark-theme row switches the theme and stores it", async () => {
+    await click(app, "settingsBtn");
+    const row = await app.driver.findElement(By.css(".setting-row:nth-child(2) strong"));
+    for (const dark of [true, false]) {
+      await row.click();
+      const shown = await app.driver.executeScript(`return {
+        dark: document.body.classList.contains("dark"),
+        checked: document.getElementById("darkModeInput").checked,
+        stored: localStorage.getItem("quillet.darkMode"),
+      };`);
+      assert.deepEqual(shown, { dark, checked: dark, stored: String(dark) });
+    }
+    await click(app, "closeSettingsBtn");
+  });
+
+  test("launch at startup switches the desktop's autostart entry and says so; a failure puts the box back", async () => {
+    const read = () =>
+      app.driver.executeScript(`return {
+        checked: document.getElementById("autostartInput").checked,
+        disabled: document.getElementById("autostartInput").disabled,
+        hint: document.getElementById("autostartHint").textContent,
+        status: document.getElementById("saveState").textContent,
+      };`);
+    await click(app, "settingsBtn");
+    const cases = [
+      { entry: true, shown: { checked: true, disabled: false, hint: "Currently enabled", status: "Launch at startup enabled" } },
+      { entry: false, shown: { checked: false, disabled: false, hint: "Currently disabled", status: "Launch at startup disabled" } },
+    ];
+    for (const c of cases) {
+      await click(app, "autostartInput");
+      await waitFor(async () => (await read()).status === c.shown.status, { what: c.shown.status });
+      assert.deepEqual(await read(), c.shown);
+      assert.equal(existsSync(autostartEntry()), c.entry, `entry present: ${c.entry}`);
+    }
+
+    // A file where the autostart folder belongs: the entry cannot be written, even by root.
+    const folder = join(app.env.XDG_CONFIG_HOME, "autostart");
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(app.env.XDG_CONFIG_HOME, { recursive: true });
+    writeFileSync(folder, "not a folder");
+    try {
+      await click(app, "autostartInput");
+      await waitFor(async () => (await read()).status === "Startup setting failed", { what: "the failure status" });
+      assert.deepEqual(await read(), {
+        checked: false,
+        disabled: false,
+        hint: "Currently disabled",
+        status: "Startup setting failed",
+      });
+    } finally {
+      rmSync(folder, { force: true });
+    }
+    await click(app, "closeSettingsBtn");
+  });
+
+  test("a close request opens the close dialog on Float; Cancel and Escape close it; one dialog at a time", async () => {
+    await altF4(app);
+    let state = await waitForState(app, (s) => s.close.open, "the close dialog");
+    assert.deepEqual([state.close, state.settings, state.focused], [openDialog, closedDialog, "floatInsteadBtn"]);
+    await click(app, "cancelCloseBtn");
+    state = await pageState(app);
+    assert.deepEqual([state.close, state.collapsed], [closedDialog, false]);
+    assert.equal(await windowShape(app), "expanded");
+
+    await click(app, "settingsBtn");
+    await altF4(app);
+    state = await waitForState(app, (s) => s.close.open, "the close dialog over the settings");
+    assert.deepEqual([state.close, state.settings], [openDialog, closedDialog]);
+    await press(app, "ESCAPE");
+    state = await pageState(app);
+    assert.deepEqual([state.close, state.settings, state.collapsed], [closedDialog, closedDialog, false]);
+
+    await altF4(app);
+    await waitForState(app, (s) => s.close.open, "the close dialog again");
+    await app.driver.executeScript("document.getElementById('settingsBtn').click()");
+    state = await pageState(app);
+    assert.deepEqual([state.close, state.settings], [closedDialog, openDialog]);
+    await click(app, "closeSettingsBtn");
+    assert.equal(app.exitStatus(), null);
+  });
+
+  test("Escape closes an open dialog first and only then floats the window; a double click on the rail brings it back", async () => {
+    const before = await app.geometry();
+    await click(app, "settingsBtn");
+    await press(app, "ESCAPE");
+    assert.deepEqual((await pageState(app)).settings, closedDialog);
+    assert.equal(await windowShape(app), "expanded");
+
+    await floatByEscape(app);
+    await settled(app);
+    await app.screenshot("controls-collapsed");
+    await expandByRail(app);
+    const back = await app.geometry();
+    assert.deepEqual([back.x, back.y, back.width, back.height], [before.x, before.y, before.width, before.height]);
+  });
+
+  test("the float button and the close dialog's Float float the window and close the dialog", async () => {
+    for (const float of ["collapseBtn", "floatInsteadBtn"]) {
+      if (float === "floatInsteadBtn") {
+        await altF4(app);
+        await waitForState(app, (s) => s.close.open, "the close dialog");
+      }
+      await click(app, float);
+      await waitForShape(app, "icon", `the icon after ${float}`);
+      const state = await waitForState(app, (s) => s.collapsed, "the collapsed look");
+      assert.deepEqual([state.close, state.settings], [closedDialog, closedDialog], float);
+      await expandByRail(app);
+    }
+  });
+
+  test("the floating icon ignores close requests and the settings; the tray's request expands it, and only then", async () => {
+    await app.recordEvents(["close-choice-requested"]);
+    await floatByEscape(app);
+    await altF4(app);
+    await waitFor(async () => (await app.events()).includes("close-choice-requested"), { what: "the close request" });
+    await app.driver.executeScript("document.getElementById('settingsBtn').click()");
+    let state = await pageState(app);
+    assert.deepEqual([state.close, state.settings, state.collapsed], [closedDialog, closedDialog, true]);
+    assert.equal(await windowShape(app), "icon");
+    assert.equal(app.exitStatus(), null);
+
+    await app.driver.executeScript("window.quillet.__deliver('tray-expand-requested')");
+    await waitForShape(app, "expanded");
+    await waitForState(app, (s) => !s.collapsed, "the normal look");
+
+    // Expanded already: the same request changes nothing.
+    const before = await app.geometry();
+    await app.driver.executeScript("window.quillet.__deliver('tray-expand-requested')");
+    await new Promise((done) => setTimeout(done, 500));
+    assert.deepEqual(await app.geometry(), before);
+    assert.equal((await pageState(app)).collapsed, false);
+  });
+
+  test("the page follows the docking events whoever sent them", async () => {
+    const cases = [
+      { event: "dock-collapsed", collapsed: true },
+      { event: "dock-expanded", collapsed: false },
+      { event: "dock-collapsed", collapsed: true },
+      { event: "dock-collapse-failed", collapsed: false },
+    ];
+    await click(app, "settingsBtn");
+    for (const c of cases) {
+      await app.driver.executeScript("window.quillet.__deliver(arguments[0])", c.event);
+      const state = await pageState(app);
+      assert.equal(state.collapsed, c.collapsed, c.event);
+      if (c.collapsed) assert.deepEqual(state.settings, closedDialog, `${c.event} closes the dialog`);
+    }
+  });
+
+  test("Ctrl+F and Ctrl+H select the find and replace fields; Ctrl+Enter copies the whole text, dialog or not", async () => {
+    await app.driver.executeScript(`
+      document.getElementById("findInput").value = "needle";
+      document.getElementById("replaceInput").value = "thread";
+      const editor = document.getElementById("editor");
+      editor.value = "first line\\nsecond line";
+      editor.focus();
+      editor.setSelectionRange(0, 3);`);
+    const selected = () =>
+      app.driver.executeScript(
+        "const e = document.activeElement; return [e.id, e.value.slice(e.selectionStart, e.selectionEnd)];",
+      );
+    const cases = [
+      { key: "f", modifiers: ["CONTROL"], field: ["findInput", "needle"] },
+      { key: "h", modifiers: ["CONTROL"], field: ["replaceInput", "thread"] },
+      { key: "F", modifiers: ["CONTROL", "SHIFT"], field: ["findInput", "needle"] },
+    ];
+    for (const c of cases) {
+      await app.driver.executeScript("document.getElementById('editor').focus()");
+      await press(app, c.key, c.modifiers);
+      assert.deepEqual(await selected(), c.field, `${c.modifiers.join("+")}+${c.key}`);
+    }
+
+    await click(app, "settingsBtn");
+    await press(app, "ENTER", ["CONTROL"]);
+    await waitFor(async () => (await app.x("xclip", "-o", "-selection", "clipboard").catch(() => "")) === "first line\nsecond line", {
+      what: "the whole text on the clipboard",
+    });
+    assert.deepEqual((await pageState(app)).settings, openDialog, "the dialog stays");
+    await click(app, "closeSettingsBtn");
+  });
+
+  test("a right click shows no menu anywhere in the page", async () => {
+    await app.driver.executeScript(`
+      window.__menus = [];
+      window.addEventListener("contextmenu", (event) => window.__menus.push([event.target.id || event.target.className, event.defaultPrevented]));`);
+    for (const id of ["editor", "findInput", "historyList"]) {
+      await app.driver.actions().contextClick(await app.driver.findElement(By.id(id))).perform();
+    }
+    assert.deepEqual(await app.driver.executeScript("return window.__menus"), [
+      ["editor", true],
+      ["findInput", true],
+      ["historyList", true],
+    ]);
+  });
+
+  test("both dialogs in both looks, with no serious accessibility fault", async () => {
+    const found = {};
+    for (const dark of [false, true]) {
+      await reloadWith(app, { "quillet.darkMode": String(dark) });
+      for (const dialog of ["settings", "close"]) {
+        const look = `${dialog}-${dark ? "dark" : "light"}`;
+        await inPage(app, dialog === "settings" ? "controls.openSettings();" : "controls.openCloseDialog();");
+        await settled(app);
+        await app.screenshot(`controls-${look}`);
+        const violations = await seriousViolations(app);
+        found[look] = dark ? withoutDarkPrimaryContrast(violations) : violations;
+        await press(app, "ESCAPE");
+      }
+    }
+    for (const [look, violations] of Object.entries(found)) assert.deepEqual(violations, [], look);
+    await reloadWith(app, { "quillet.darkMode": null });
+  });
+});
