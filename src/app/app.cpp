@@ -43,7 +43,7 @@ int run() {
   };
   platform::gtk::WebShell web_shell(config, dispatcher, std::move(handlers));
   shell_ref = &web_shell;
-  shell::register_commands(dispatcher, {config, web_shell.window(), web_shell.events(), dock, &autostart});
+  shell::register_commands(dispatcher, {config, web_shell.window(), web_shell.events(), dock, autostart});
 
   if (auto created = web_shell.create_window(); !created) return start_failure(created.error());
 

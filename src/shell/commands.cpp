@@ -58,17 +58,14 @@ void register_commands(Dispatcher& dispatcher, CommandContext context) {
   dispatcher.add("expand_from_edge", [context](const Arguments&) -> CommandResult {
     return no_result(docking::expand(context.window, context.events, context.dock));
   });
-  if (context.autostart != nullptr) {
-    const startup::Autostart& autostart = *context.autostart;
-    dispatcher.add("get_autostart_enabled", [&autostart](const Arguments&) -> CommandResult {
-      return boolean_result(autostart.enabled());
-    });
-    dispatcher.add("set_autostart_enabled", [&autostart](const Arguments& args) -> CommandResult {
-      auto enabled = args.boolean("enabled");
-      if (!enabled) return fail(enabled.error());
-      return boolean_result(autostart.set_enabled(*enabled));
-    });
-  }
+  dispatcher.add("get_autostart_enabled", [context](const Arguments&) -> CommandResult {
+    return boolean_result(context.autostart.enabled());
+  });
+  dispatcher.add("set_autostart_enabled", [context](const Arguments& args) -> CommandResult {
+    auto enabled = args.boolean("enabled");
+    if (!enabled) return fail(enabled.error());
+    return boolean_result(context.autostart.set_enabled(*enabled));
+  });
 }
 
 }  // namespace quillet::shell

@@ -15,9 +15,7 @@ struct CommandContext {
   platform::Window& window;
   platform::EventSink& events;
   docking::SharedDockState& dock;
-  // The launch-at-sign-in commands exist only where a context provides the setting; contexts
-  // built for testing other commands leave it out.
-  const startup::Autostart* autostart = nullptr;
+  const startup::Autostart& autostart;
 };
 
 // The program's command table: every command the page may call, by name.

@@ -8,7 +8,7 @@
 #include "docking/dock_printing.hpp"
 #include "docking/expand.hpp"
 #include "fakes/fake_window.hpp"
-#include "fakes/poisoned.hpp"
+#include "fakes/poison.hpp"
 
 namespace quillet::docking {
 namespace {

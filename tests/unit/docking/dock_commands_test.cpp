@@ -6,6 +6,7 @@
 #include "fakes/fake_window.hpp"
 #include "shell/app_config.hpp"
 #include "shell/commands.hpp"
+#include "startup/fake_autostart_store.hpp"
 
 namespace quillet::docking {
 namespace {
@@ -39,8 +40,10 @@ TEST(DockCommands, AnswerNullOrTheErrorTextAndCheckOnlyTheEdgesType) {
     if (!c.failing.empty()) window.failing = {c.failing};
     RecordingEvents events;
     SharedDockState dock;
+    startup::testing::FakeStore store;
+    startup::Autostart autostart(store, [] { return Result<std::string>("/opt/Quillet/quillet"); });
     shell::Dispatcher dispatcher;
-    shell::register_commands(dispatcher, {kAppConfig, window, events, dock});
+    shell::register_commands(dispatcher, {kAppConfig, window, events, dock, autostart});
 
     auto answer = dispatcher.dispatch_message(c.message);
     EXPECT_EQ(answer ? *answer : answer.error(), c.answer) << c.name;

@@ -41,7 +41,7 @@ TEST(AutostartCommands, AnswerJsonBooleansOrTheErrorText) {
     if (!c.failing.empty()) store.failing = {c.failing};
     Autostart autostart(store, [] { return Result<std::string>("/opt/Quillet/quillet"); });
     shell::Dispatcher dispatcher;
-    shell::register_commands(dispatcher, {kAppConfig, window, events, dock, &autostart});
+    shell::register_commands(dispatcher, {kAppConfig, window, events, dock, autostart});
 
     shell::CommandResult answer;
     for (const std::string& message : c.messages) answer = dispatcher.dispatch_message(message);
