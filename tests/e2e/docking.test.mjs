@@ -11,23 +11,6 @@ import { run, startApp, waitFor } from "./harness.mjs";
 
 const dockEvents = ["dock-collapsed", "dock-expanded", "dock-collapse-failed"];
 
-// GTK's hidden leader window and other helper windows carry the title "Quillet" too; the
-// toplevel is the one with the role "main". Remembered as the app's window for its helpers.
-async function useMainWindow(app) {
-  const id = await waitFor(
-    async () => {
-      const ids = (await app.x("xdotool", "search", "--pid", app.pid, "--name", "^Quillet$")).split("\n");
-      for (const candidate of ids.filter(Boolean)) {
-        if ((await app.x("xprop", "-id", candidate, "WM_WINDOW_ROLE")).includes('"main"')) return candidate;
-      }
-      return null;
-    },
-    { what: "the window with the role main" },
-  );
-  app.cachedWindowId = id;
-  return id;
-}
-
 /** The window's frame: its top-left corner (what the program places) and its size. */
 async function frame(app) {
   const client = await app.geometry();
@@ -73,7 +56,7 @@ describe("edge docking on one monitor", () => {
   let app;
   before(async () => {
     app = await startApp();
-    await useMainWindow(app);
+    await app.windowId();
     await app.recordEvents(dockEvents);
     await settled(app, (f) => f.decorated && f.width === 900 && f.height === 620, "the expanded window");
   });
@@ -103,7 +86,7 @@ describe("edge docking on one monitor", () => {
   });
 
   test("expand gives back the exact size and place, cycle after cycle, and keeps the least size", async () => {
-    await app.x("xdotool", "windowsize", app.cachedWindowId, 916, 659);
+    await app.x("xdotool", "windowsize", await app.windowId(), 916, 659);
     const start = await settled(app, (f) => f.width === 916 && f.height === 659, "the window resized to 916 × 659");
     for (let cycle = 1; cycle <= 3; cycle++) {
       await command(app, "collapse_to_edge", { edge: "" });
@@ -123,7 +106,7 @@ describe("edge docking on one monitor", () => {
     for (const c of cases) {
       await command(app, "collapse_to_edge", { edge: "float" });
       await settled(app, isIcon, "the icon");
-      await app.x("xdotool", "windowmove", app.cachedWindowId, ...c.dragTo);
+      await app.x("xdotool", "windowmove", await app.windowId(), ...c.dragTo);
       await settled(app, atIcon(...c.dragTo), `${c.name}: the icon dragged`);
       await command(app, "expand_from_edge");
       await settled(app, (f) => f.decorated, `${c.name}: the expanded window`);
@@ -139,9 +122,9 @@ describe("edge docking on one monitor", () => {
     const before = await settled(app, (f) => f.decorated, "the expanded window");
     await clearEvents(app);
 
-    await app.x("xdotool", "windowminimize", app.cachedWindowId);
+    await app.x("xdotool", "windowminimize", await app.windowId());
     await settled(app, isIcon, "the icon instead of a minimized window");
-    await app.x("xdotool", "windowminimize", app.cachedWindowId);
+    await app.x("xdotool", "windowminimize", await app.windowId());
     await settled(app, sameClient(before), "the expanded window back where it was");
     await expectEvents(app, ["dock-collapsed", "dock-expanded"]);
   });
@@ -213,7 +196,7 @@ describe("edge docking on two monitors", () => {
   before(async () => {
     desktop = await startTwoMonitorDesktop();
     app = await startApp({ env: { DISPLAY: desktop.display } });
-    await useMainWindow(app);
+    await app.windowId();
   });
   after(async () => {
     try {
@@ -227,7 +210,7 @@ describe("edge docking on two monitors", () => {
     const before = await settled(app, (f) => f.decorated && f.frameX + f.width <= 1920, "the window on the left monitor");
     await command(app, "collapse_to_edge", { edge: "float" });
     await settled(app, isIcon, "the icon");
-    await app.x("xdotool", "windowmove", app.cachedWindowId, 2500, 300);
+    await app.x("xdotool", "windowmove", await app.windowId(), 2500, 300);
     await settled(app, atIcon(2500, 300), "the icon on the right monitor");
 
     await command(app, "expand_from_edge");
