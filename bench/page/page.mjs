@@ -100,7 +100,7 @@ try {
      ]);
      return {
        textLength: editor.value.length,
-       matches: search.matchCount(search.findMatches(editor.value, "q", false)),
+       matches: search.findMatches(editor.value, "q", false).count,
        records: list.querySelectorAll(".history-item").length,
      };`,
     logText(TEXT_BYTES, 1),

@@ -114,7 +114,7 @@ async function holdAutosaveClock(app) {
 }
 
 // The matches of findMatches as [start, end] pairs.
-const asPairs = `const asPairs = (matches) => Array.from(matches.starts, (_, i) => matchAt(matches, i));`;
+const asPairs = `const asPairs = (matches) => Array.from({ length: matches.count }, (_, i) => matches.at(i));`;
 
 describe("find and replace", () => {
   let app;
@@ -147,12 +147,15 @@ describe("find and replace", () => {
     ];
     const found = await inPage(
       app,
-      `const { findMatches, matchAt } = await import("/assets/search.js");
+      `const { countMatches, findMatches } = await import("/assets/search.js");
        ${asPairs}
-       return args[0].map((c) => asPairs(findMatches(c.text, c.find, c.sensitive)));`,
+       return args[0].map((c) => [findMatches, countMatches].map((find) => asPairs(find(c.text, c.find, c.sensitive))));`,
       cases,
     );
-    cases.forEach((c, i) => assert.deepEqual(found[i], c.expect, c.name));
+    cases.forEach((c, i) => {
+      assert.deepEqual(found[i][0], c.expect, `${c.name}: findMatches`);
+      assert.deepEqual(found[i][1], c.expect, `${c.name}: countMatches`);
+    });
   });
 
   test("finds what lower-casing the whole text finds wherever that keeps the text's length", async () => {
@@ -160,7 +163,7 @@ describe("find and replace", () => {
     const finds = ["s", "ss", "σ", "ς", "é", "ǆ", "𐐨", "ω", "ａｂ", "ﬀ"];
     const differences = await inPage(
       app,
-      `const { findMatches, matchAt } = await import("/assets/search.js");
+      `const { findMatches } = await import("/assets/search.js");
        ${asPairs}
        const wholeText = (text, find) => {
          const haystack = text.toLowerCase();

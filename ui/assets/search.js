@@ -5,18 +5,20 @@ import { translate } from "./i18n.js";
 
 const byId = (id) => document.getElementById(id);
 
-// The matches of one search, in text order, in UTF-16 code units of the searched text: their
-// starts, and either their ends or the one length they all have. A long text can hold a
-// hundred thousand matches; typed arrays of positions cost far less than as many pairs.
-const NO_MATCHES = { starts: new Int32Array(0), ends: null, length: 0 };
+// The matches of one search, in text order: `count`, and `at(index)` giving match `index` as
+// [start, end] in UTF-16 code units of the searched text (undefined for no such match).
+const NO_MATCHES = { count: 0, at: () => undefined };
 
-export const matchCount = (matches) => matches.starts.length;
-
-/** Match `index` as [start, end], or undefined when there is no such match. */
-export function matchAt(matches, index) {
-  if (index < 0 || index >= matches.starts.length) return undefined;
-  const start = matches.starts[index];
-  return [start, matches.ends === null ? start + matches.length : matches.ends[index]];
+// Matches at `starts`, ending at `ends` or, when that is null, `length` after their starts. A
+// long text can hold a hundred thousand matches: typed arrays cost far less than as many pairs.
+function matchList(starts, ends, length) {
+  return {
+    count: starts.length,
+    at: (index) =>
+      index >= 0 && index < starts.length
+        ? [starts[index], ends === null ? starts[index] + length : ends[index]]
+        : undefined,
+  };
 }
 
 // The matches of the last search and the index of the current one (-1 when there is none).
@@ -126,17 +128,51 @@ function foldedHaystack(text) {
   return lastFold.fold;
 }
 
+// What is searched for in what: folded copies unless the case matters.
+function searchOperands(text, find, caseSensitive) {
+  if (caseSensitive) return { haystack: text, needle: find, toOriginal: null };
+  const { folded, toOriginal } = foldedHaystack(text);
+  return { haystack: folded, needle: foldCase(find).folded, toOriginal };
+}
+
 /**
  * Every occurrence of `find` in `text`, from left to right and without overlaps, at positions
- * of `text` (read them with `matchAt`). Case-insensitive unless `caseSensitive`; the find text
- * is taken literally.
+ * of `text`. Case-insensitive unless `caseSensitive`; the find text is taken literally.
  */
 export function findMatches(text, find, caseSensitive) {
   if (find === "") return NO_MATCHES;
-  if (caseSensitive) return scan(text, find);
-  const { folded, toOriginal } = foldedHaystack(text);
-  const needle = foldCase(find).folded;
-  return toOriginal === null ? scan(folded, needle) : scanMapped(folded, needle, toOriginal);
+  const { haystack, needle, toOriginal } = searchOperands(text, find, caseSensitive);
+  return toOriginal === null ? scan(haystack, needle) : scanMapped(haystack, needle, toOriginal);
+}
+
+/**
+ * The same matches as `findMatches`, only counted at first. Finding the position of every
+ * match costs more than twice the bare scan, while a keystroke in the find field needs the
+ * count and the first match alone; the positions are found when a later match is asked for.
+ */
+export function countMatches(text, find, caseSensitive) {
+  if (find === "") return NO_MATCHES;
+  const { haystack, needle, toOriginal } = searchOperands(text, find, caseSensitive);
+  if (toOriginal !== null) return scanMapped(haystack, needle, toOriginal);
+  const count = countOccurrences(haystack, needle);
+  let found = null;
+  return {
+    count,
+    at(index) {
+      if (index === 0 && count > 0) {
+        const start = haystack.indexOf(needle);
+        return [start, start + needle.length];
+      }
+      found ??= scan(haystack, needle);
+      return found.at(index);
+    },
+  };
+}
+
+function countOccurrences(haystack, needle) {
+  let count = 0;
+  for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length)) count += 1;
+  return count;
 }
 
 // A growing list of positions in a typed array.
@@ -166,7 +202,7 @@ function scan(haystack, needle) {
   for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length)) {
     starts.add(at);
   }
-  return { starts: starts.done(), ends: null, length: needle.length };
+  return matchList(starts.done(), null, needle.length);
 }
 
 function scanMapped(haystack, needle, toOriginal) {
@@ -185,15 +221,15 @@ function scanMapped(haystack, needle, toOriginal) {
       from = at + needle.length;
     }
   }
-  return { starts: starts.done(), ends: ends.done(), length: 0 };
+  return matchList(starts.done(), ends.done(), 0);
 }
 
 /** `text` with every one of `matches` replaced by `replacement`. */
 export function replaceMatches(text, matches, replacement) {
   const parts = [];
   let from = 0;
-  for (let index = 0; index < matchCount(matches); index++) {
-    const [start, end] = matchAt(matches, index);
+  for (let index = 0; index < matches.count; index++) {
+    const [start, end] = matches.at(index);
     parts.push(text.slice(from, start), replacement);
     from = end;
   }
@@ -212,9 +248,9 @@ export function runSearch(reset = false, effect = SELECT) {
   lastMatches = NO_MATCHES;
   currentMatch = -1;
   if (find !== "") {
-    lastMatches = findMatches(byId("editor").value, find, byId("caseInput").checked);
-    if (matchCount(lastMatches) > 0) {
-      currentMatch = reset ? 0 : Math.min(Math.max(previous, 0), matchCount(lastMatches) - 1);
+    lastMatches = countMatches(byId("editor").value, find, byId("caseInput").checked);
+    if (lastMatches.count > 0) {
+      currentMatch = reset ? 0 : Math.min(Math.max(previous, 0), lastMatches.count - 1);
       if (effect === SELECT) selectCurrentMatch();
       if (effect === REVEAL) revealAtNextFrame();
     }
@@ -223,7 +259,7 @@ export function runSearch(reset = false, effect = SELECT) {
 }
 
 export function selectCurrentMatch() {
-  const range = matchAt(lastMatches, currentMatch);
+  const range = lastMatches.at(currentMatch);
   if (range === undefined) return;
   const editor = byId("editor");
   editor.focus();
@@ -245,7 +281,7 @@ function revealAtNextFrame() {
 }
 
 function scrollToCurrentMatch() {
-  const range = matchAt(lastMatches, currentMatch);
+  const range = lastMatches.at(currentMatch);
   if (range === undefined) return;
   const editor = byId("editor");
   const line = countLineBreaks(editor.value, range[0]);
@@ -260,7 +296,7 @@ function countLineBreaks(text, end = text.length) {
 
 /** Moves the current match by `step` (-1 or +1), wrapping around at either end. */
 export function stepMatch(step) {
-  const count = matchCount(lastMatches);
+  const count = lastMatches.count;
   if (count === 0) {
     runSearch(true);
     return;
@@ -273,8 +309,8 @@ export function stepMatch(step) {
 export function replaceCurrent() {
   const find = byId("findInput").value;
   if (find === "") return;
-  if (matchCount(lastMatches) === 0) runSearch(true);
-  const range = matchAt(lastMatches, currentMatch);
+  if (lastMatches.count === 0) runSearch(true);
+  const range = lastMatches.at(currentMatch);
   if (range === undefined) return;
   const editor = byId("editor");
   const replacement = byId("replaceInput").value;
@@ -290,7 +326,7 @@ export function replaceEvery() {
   const editor = byId("editor");
   const replacement = byId("replaceInput").value;
   const matches = findMatches(editor.value, find, byId("caseInput").checked);
-  const count = matchCount(matches);
+  const count = matches.count;
   if (count === 0) return;
   editor.value = replaceMatches(editor.value, matches, replacement);
   recordEdit("replace_all", find, replacement, count, true);
@@ -317,7 +353,7 @@ export function updateStatusBar(status = "") {
 
 function matchLabel() {
   if (byId("findInput").value === "") return translate("noSearch");
-  const count = matchCount(lastMatches);
+  const count = lastMatches.count;
   if (count === 0) return translate("matchCount", { count: 0 });
   return translate("matchCurrent", { current: currentMatch + 1, count });
 }
