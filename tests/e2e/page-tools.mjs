@@ -77,11 +77,15 @@ export function consoleErrors(app) {
     .filter((line) => /CONSOLE \S*\s?ERROR/.test(line));
 }
 
-/** Waits until the shell's opening animation and a dialog's have settled, for screenshots. */
+/** Waits until the shell's opening animation and a dialog's have settled and reached the screen. */
 export async function settled(app) {
   await waitFor(
     () => app.driver.executeScript("return document.getAnimations().every((a) => a.playState !== 'running')"),
     { what: "the page's animations to end" },
+  );
+  // The last frame is painted to the window a little after the animation ends in the page.
+  await app.driver.executeAsyncScript(
+    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 200)));",
   );
 }
 
