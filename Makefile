@@ -16,7 +16,7 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver no
 	clang desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb
 
-.PHONY: all build run test unit e2e deps-build deps-test clean package deps-package install-test fuzz
+.PHONY: bench all build run test unit e2e deps-build deps-test clean package deps-package install-test fuzz
 
 all: build
 
@@ -51,6 +51,15 @@ test: deps-test
 	$(MAKE) e2e
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
 	@if [ "$$(id -u)" -eq 0 ]; then $(MAKE) install-test; else echo "install-test skipped: it needs root"; fi
+
+# Every benchmark, each printing its ratios against a baseline measured in the same run.
+bench: deps-test
+	$(MAKE) build CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release"
+	test -d tests/e2e/node_modules || npm --prefix tests/e2e ci --no-audit --no-fund
+	$(BUILD_DIR)/bench/history_bench
+	scripts/with-desktop node bench/startup/startup.mjs
+	scripts/with-desktop node bench/startup/roundtrip.mjs
+	scripts/with-desktop node bench/page/page.mjs
 
 # The Debian package, from a build of its own without the tests and benchmarks, optimised as
 # Debian builds (-O2; the tested builds use the same flags). CPack strips the binary.
