@@ -48,7 +48,7 @@ GtkWindow* find_window(std::string_view label) {
 
 Result<std::unique_ptr<Tray>> build_tray(const AppConfig& config, TrayHandler handler) {
   GtkWindow* window = find_window(config.window.label);
-  const TrayIconSpec spec{std::string(config.window.label), std::string(config.product_name),
+  const TrayIconLook look{std::string(config.window.label), std::string(config.product_name),
                           window != nullptr ? gtk_window_get_icon(window) : nullptr};
 
   std::string why_no_item;
@@ -56,14 +56,14 @@ Result<std::unique_ptr<Tray>> build_tray(const AppConfig& config, TrayHandler ha
     why_no_item = "no session bus: " + bus.error();
   } else {
     g_autoptr(GDBusConnection) connection = *bus;
-    if (watcher_running(connection)) return start_status_notifier_item(connection, spec, std::move(handler));
+    if (watcher_running(connection)) return start_status_notifier_item(connection, look, std::move(handler));
     why_no_item = std::string("no ") + kStatusNotifierWatcher + " on the session bus";
   }
   if (!xembed_tray_present()) {
     std::cerr << "Quillet: no notification area (" << why_no_item
               << ", no XEmbed tray): running without a tray icon until an XEmbed tray starts\n";
   }
-  return start_status_icon(spec, std::move(handler));
+  return start_status_icon(look, std::move(handler));
 }
 
 }  // namespace quillet::platform::gtk

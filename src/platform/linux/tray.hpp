@@ -16,7 +16,7 @@ using TrayHandler = std::function<void(const shell::TrayEvent&)>;
 
 // What the notification area shows: the icon's name, its tooltip (which is also its title)
 // and its image, which may be absent.
-struct TrayIconSpec {
+struct TrayIconLook {
   std::string id;
   std::string tooltip;
   GdkPixbuf* image = nullptr;

@@ -76,11 +76,11 @@ GVariant* no_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nu
 
 class StatusNotifierItem final : public Tray {
  public:
-  StatusNotifierItem(GDBusConnection* bus, const TrayIconSpec& spec, TrayHandler handler)
+  StatusNotifierItem(GDBusConnection* bus, const TrayIconLook& look, TrayHandler handler)
       : bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
-        id_(spec.id),
-        title_(spec.tooltip),
-        pixmaps_(g_variant_ref_sink(pixmaps_of(spec.image))),
+        id_(look.id),
+        title_(look.tooltip),
+        pixmaps_(g_variant_ref_sink(pixmaps_of(look.image))),
         handler_(std::move(handler)),
         bus_name_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1") {}
 
@@ -207,9 +207,9 @@ class StatusNotifierItem final : public Tray {
 
 }  // namespace
 
-Result<std::unique_ptr<Tray>> start_status_notifier_item(GDBusConnection* bus, const TrayIconSpec& spec,
+Result<std::unique_ptr<Tray>> start_status_notifier_item(GDBusConnection* bus, const TrayIconLook& look,
                                                          TrayHandler handler) {
-  auto item = std::make_unique<StatusNotifierItem>(bus, spec, std::move(handler));
+  auto item = std::make_unique<StatusNotifierItem>(bus, look, std::move(handler));
   if (auto started = item->start(); !started) return fail(started.error());
   return item;
 }

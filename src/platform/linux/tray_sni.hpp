@@ -15,7 +15,7 @@ inline constexpr int kBusCallTimeoutMs = 5000;
 // running. Its Activate is a left click; ContextMenu and SecondaryActivate are a right and a
 // middle click, which the program ignores. Fails when the item cannot be exported or the
 // watcher refuses it.
-Result<std::unique_ptr<Tray>> start_status_notifier_item(GDBusConnection* bus, const TrayIconSpec& spec,
+Result<std::unique_ptr<Tray>> start_status_notifier_item(GDBusConnection* bus, const TrayIconLook& look,
                                                          TrayHandler handler);
 
 }  // namespace quillet::platform::gtk

@@ -27,12 +27,12 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 class StatusIcon final : public Tray {
  public:
-  StatusIcon(const TrayIconSpec& spec, TrayHandler handler)
-      : icon_(spec.image != nullptr ? gtk_status_icon_new_from_pixbuf(spec.image) : gtk_status_icon_new()),
+  StatusIcon(const TrayIconLook& look, TrayHandler handler)
+      : icon_(look.image != nullptr ? gtk_status_icon_new_from_pixbuf(look.image) : gtk_status_icon_new()),
         handler_(std::move(handler)) {
     // No title: it would become the X name of the icon's window, the main window's name.
-    gtk_status_icon_set_name(icon_, spec.id.c_str());
-    gtk_status_icon_set_tooltip_text(icon_, spec.tooltip.c_str());
+    gtk_status_icon_set_name(icon_, look.id.c_str());
+    gtk_status_icon_set_tooltip_text(icon_, look.tooltip.c_str());
     g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
     g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
     gtk_status_icon_set_visible(icon_, TRUE);
@@ -70,8 +70,8 @@ bool xembed_tray_present() {
   return XGetSelectionOwner(xdisplay, XInternAtom(xdisplay, selection.c_str(), False)) != None;
 }
 
-std::unique_ptr<Tray> start_status_icon(const TrayIconSpec& spec, TrayHandler handler) {
-  return std::make_unique<StatusIcon>(spec, std::move(handler));
+std::unique_ptr<Tray> start_status_icon(const TrayIconLook& look, TrayHandler handler) {
+  return std::make_unique<StatusIcon>(look, std::move(handler));
 }
 
 }  // namespace quillet::platform::gtk

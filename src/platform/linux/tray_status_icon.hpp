@@ -9,6 +9,6 @@ bool xembed_tray_present();
 
 // The tray icon for XEmbed trays (GtkStatusIcon). Every button press and release, and the
 // double click, goes to `handler` with its button; the icon opens no menu of its own.
-std::unique_ptr<Tray> start_status_icon(const TrayIconSpec& spec, TrayHandler handler);
+std::unique_ptr<Tray> start_status_icon(const TrayIconLook& look, TrayHandler handler);
 
 }  // namespace quillet::platform::gtk
