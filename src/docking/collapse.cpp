@@ -48,9 +48,8 @@ Status shape_icon(platform::Window& window, platform::Point spot) {
 }  // namespace
 
 Status collapse(platform::Window& window, platform::EventSink& events, SharedDockState& dock) {
-  auto area = window_work_area(window);
-  if (!area) return fail("无法获取屏幕信息: " + area.error());
-  if (!*area) return fail("没有可用屏幕");
+  auto area = required_work_area(window);
+  if (!area) return fail(area.error());
   auto position = window.outer_position();
   if (!position) return fail("无法读取窗口位置: " + position.error());
   auto size = window.size();
@@ -58,7 +57,7 @@ Status collapse(platform::Window& window, platform::EventSink& events, SharedDoc
   auto remembered = remembered_icon_spot(dock);
   if (!remembered) return fail(remembered.error());
 
-  const LogicalWorkArea& work = **area;
+  const LogicalWorkArea& work = *area;
   const platform::Point corner = to_logical(*position, work.scale);
   const platform::Point spot = place_icon(remembered->value_or(corner), work);
   const DockRect expanded{corner.x, corner.y, std::max(size->width / work.scale, kMinWidth),

@@ -34,13 +34,12 @@ Status shape_window(platform::Window& window, const DockRect& target) {
 }  // namespace
 
 Status expand(platform::Window& window, platform::EventSink& events, SharedDockState& dock) {
-  auto area = window_work_area(window);
-  if (!area) return fail("无法获取屏幕信息: " + area.error());
-  if (!*area) return fail("没有可用屏幕");
+  auto area = required_work_area(window);
+  if (!area) return fail(area.error());
   auto saved = take_restore_rect(dock);
   if (!saved) return fail(saved.error());
 
-  if (auto ok = shape_window(window, restore_geometry(*saved, **area)); !ok) return ok;
+  if (auto ok = shape_window(window, restore_geometry(*saved, *area)); !ok) return ok;
   events.emit(events::kDockExpanded);
   return {};
 }

@@ -47,6 +47,13 @@ Result<std::optional<LogicalWorkArea>> window_work_area(platform::Window& window
   return logical_work_area(**monitor);
 }
 
+Result<LogicalWorkArea> required_work_area(platform::Window& window) {
+  auto area = window_work_area(window);
+  if (!area) return fail("无法获取屏幕信息: " + area.error());
+  if (!*area) return fail("没有可用屏幕");
+  return **area;
+}
+
 platform::Point to_logical(platform::Point physical, double scale) { return {physical.x / scale, physical.y / scale}; }
 
 platform::Point place_icon(platform::Point candidate, const LogicalWorkArea& area) {

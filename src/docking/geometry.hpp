@@ -36,6 +36,9 @@ LogicalWorkArea logical_work_area(const platform::Monitor& monitor);
 // The logical work area of the monitor the window is on now; nullopt when the window is on
 // no monitor; the window's error text when the query fails.
 Result<std::optional<LogicalWorkArea>> window_work_area(platform::Window& window);
+// The same for the collapse and the expand, which cannot go on without a monitor: a failed
+// query and no monitor at all are both errors, with the texts the page receives.
+Result<LogicalWorkArea> required_work_area(platform::Window& window);
 
 platform::Point to_logical(platform::Point physical, double scale);
 
