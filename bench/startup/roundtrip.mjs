@@ -26,10 +26,13 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const quillet = await startApp();
 const bare = await startApp({ env: { QUILLET_BINARY: join(repoRoot, "build", "bench", "bare_webview") } });
 const bridge = [];
+const dispatchOnly = [];
 const raw = [];
 try {
   for (let round = 0; round < rounds; round++) {
     bridge.push(await timeLoop(quillet, `() => window.quillet.invoke("set_pinned", { pinned: true })`));
+    // The bridge's own cost without a command body: an unknown name is parsed, looked up and refused.
+    dispatchOnly.push(await timeLoop(quillet, `() => window.quillet.invoke("no_such_command", { pinned: true }).catch(() => null)`));
     raw.push(await timeLoop(bare, `() => webkit.messageHandlers.echo.postMessage(JSON.stringify({ cmd: "set_pinned", args: { pinned: true } }))`));
   }
 } finally {
@@ -37,5 +40,7 @@ try {
   await bare.stop();
 }
 console.log(`bridge command (set_pinned): ${median(bridge).toFixed(1)} µs per call`);
+console.log(`bridge without a body:       ${median(dispatchOnly).toFixed(1)} µs per call`);
 console.log(`raw handler echo:            ${median(raw).toFixed(1)} µs per call`);
 console.log(`round-trip ratio (bridge / raw): ${(median(bridge) / median(raw)).toFixed(2)} (target <= 1.3), ${calls} calls x ${rounds} rounds, medians`);
+console.log(`round-trip ratio without a body (bridge / raw): ${(median(dispatchOnly) / median(raw)).toFixed(2)}`);

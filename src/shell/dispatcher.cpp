@@ -46,13 +46,22 @@ void Dispatcher::add(std::string name, CommandBody body) { commands_.insert_or_a
 
 CommandResult Dispatcher::dispatch_message(std::string_view message) const {
   if (message.size() > kMaxMessageBytes) return fail(bridge_error("message too large"));
-
-  // One parser per call: messages are rare and the parser's buffers should not outlive a
-  // large pasted text.
+  // Everyday calls reuse one parser (allocating one costs more than the whole call); a large
+  // pasted text gets a parser of its own, so its buffers do not outlive the call.
+  if (message.size() <= kReusedParserBytes) {
+    if (reused_parser_.capacity() == 0 && reused_parser_.allocate(kReusedParserBytes, kMaxDepth) != simdjson::SUCCESS) {
+      return fail(bridge_error("cannot allocate the message parser"));
+    }
+    return dispatch_with(reused_parser_, message);
+  }
   simdjson::dom::parser parser;
   if (parser.allocate(message.size(), kMaxDepth) != simdjson::SUCCESS) {
     return fail(bridge_error("message too large"));
   }
+  return dispatch_with(parser, message);
+}
+
+CommandResult Dispatcher::dispatch_with(simdjson::dom::parser& parser, std::string_view message) const {
   simdjson::dom::object call;
   if (auto error = parser.parse(message.data(), message.size()).get(call); error != simdjson::SUCCESS) {
     return fail(bridge_error(std::string("malformed message: ") + simdjson::error_message(error)));

@@ -48,9 +48,13 @@ class Dispatcher {
   // not this large); simdjson also bounds the nesting depth.
   static constexpr std::size_t kMaxMessageBytes = 512u * 1024 * 1024;
   static constexpr std::size_t kMaxDepth = 64;
+  static constexpr std::size_t kReusedParserBytes = 64u * 1024;
 
  private:
+  CommandResult dispatch_with(simdjson::dom::parser& parser, std::string_view message) const;
+
   std::map<std::string, CommandBody, std::less<>> commands_;
+  mutable simdjson::dom::parser reused_parser_;
 };
 
 }  // namespace quillet::shell
