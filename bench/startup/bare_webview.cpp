@@ -13,8 +13,11 @@ constexpr char kPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><ti
 <style>body{font-family:sans-serif;background:#eef1f4}</style></head>
 <body><p>A static page.</p><script>
 window.quillet = {};
-addEventListener("load", () => requestAnimationFrame(() => requestAnimationFrame(() =>
-  webkit.messageHandlers.painted.postMessage("first-paint"))));
+new PerformanceObserver((entries, observer) => {
+  if (!entries.getEntriesByName("first-contentful-paint").length) return;
+  observer.disconnect();
+  webkit.messageHandlers.painted.postMessage("first-paint");
+}).observe({ type: "paint", buffered: true });
 </script></body></html>)";
 
 bool env_is(const char* name, std::string_view value) {

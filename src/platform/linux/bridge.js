@@ -36,10 +36,12 @@
     toggleMaximize: () => answered(services.postMessage("toggle-maximize")),
   };
   Object.defineProperty(api, "__deliver", { value: deliver });
-  // Two animation frames after the load, the first frame with content is on screen.
-  window.addEventListener("load", () =>
-    requestAnimationFrame(() => requestAnimationFrame(() => services.postMessage("first-paint").catch(() => {}))),
-  );
+  // The engine's own first-contentful-paint mark: the first frame with content on screen.
+  new PerformanceObserver((entries, observer) => {
+    if (!entries.getEntriesByName("first-contentful-paint").length) return;
+    observer.disconnect();
+    services.postMessage("first-paint").catch(() => {});
+  }).observe({ type: "paint", buffered: true });
   Object.freeze(api);
   Object.defineProperty(window, "quillet", { value: api, enumerable: true });
 })();
