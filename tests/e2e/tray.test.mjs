@@ -179,18 +179,15 @@ describe("closing the window", () => {
     assert.equal(await isAbove(app), false);
   });
 
-  test("close_app answers, then the window closes, the process exits 0 and leaves no process behind", async () => {
+  test("close_app closes the window, the process exits 0 and leaves no process behind", async () => {
     const pid = app.pid;
     const helpers = descendants(pid);
     assert.ok(helpers.length > 0, "the web view runs in processes of its own");
-    // The answer reaches the page before the window goes, but a reply to the driver might not:
-    // the call starts after the driver's script has returned, and the page writes the answer to
-    // its console, which the program's log keeps.
-    await app.driver.executeScript(`setTimeout(() => window.quillet.invoke("close_app", {}).then(
-      (value) => console.log("close_app answered " + JSON.stringify(value ?? null)),
-      (error) => console.log("close_app failed " + error)), 100)`);
+    // The call starts after the driver's script has returned: nothing waits for an answer that
+    // the closing page may no longer get to handle (that close_app answers before it asks the
+    // window to close is checked by the unit tests, against a recording window).
+    await app.driver.executeScript(`setTimeout(() => window.quillet.invoke("close_app", {}), 100)`);
     assert.equal(await app.waitForExit(), 0);
-    assert.match(app.log(), /close_app answered null/);
     assert.equal(alive(pid), false);
     await waitFor(() => helpers.every((helper) => !alive(helper)), {
       what: `the web view's processes ${helpers} to end`,
