@@ -47,6 +47,15 @@ async function freePort() {
   return port;
 }
 
+/** An XEmbed notification area (trayer) at the bottom right of the test desktop. */
+export function startXEmbedTray() {
+  return spawn(
+    "trayer",
+    ["--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24", "--transparent", "false"],
+    { stdio: "ignore" },
+  );
+}
+
 /** A home folder with the XDG folders inside it, so nothing of the machine is read or written. */
 export function freshHome() {
   const home = mkdtempSync(join(tmpdir(), "quillet-home-"));
@@ -191,6 +200,14 @@ export class App {
       { what: "the Quillet window" },
     );
     return this.cachedWindowId;
+  }
+
+  /** The X id of the program's icon in an XEmbed tray: its window carries the icon's name as class. */
+  async trayIconWindow() {
+    return waitFor(
+      async () => (await this.x("xdotool", "search", "--class", "^main$").catch(() => "")).trim().split("\n")[0],
+      { what: "the tray icon's window" },
+    );
   }
 
   /** The client area's absolute geometry, as xwininfo reports it. */

@@ -9,7 +9,7 @@ import { test } from "node:test";
 import { By } from "selenium-webdriver";
 import { Select } from "selenium-webdriver/lib/select.js";
 
-import { freshHome, startApp, waitFor } from "./harness.mjs";
+import { freshHome, startApp, startXEmbedTray, waitFor } from "./harness.mjs";
 import {
   altF4,
   click,
@@ -143,18 +143,11 @@ test("2. a paste from the X clipboard is kept; Escape floats the window and a do
 });
 
 test("3. closing asks first: float instead, the icon cannot be closed, the tray brings it back, then quit", async () => {
-  const trayer = spawn(
-    "trayer",
-    ["--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24", "--transparent", "false"],
-    { stdio: "ignore" },
-  );
+  const trayer = startXEmbedTray();
   let app;
   try {
     app = await startApp();
-    const icon = await waitFor(
-      async () => (await app.x("xdotool", "search", "--class", "^main$").catch(() => "")).trim().split("\n")[0],
-      { what: "the tray icon's window" },
-    );
+    const icon = await app.trayIconWindow();
     const before = place(await app.geometry());
 
     await altF4(app);

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, describe, test } from "node:test";
 
-import { freshHome, quilletBinary, repoRoot, startApp, waitFor } from "./harness.mjs";
+import { freshHome, quilletBinary, repoRoot, startApp, startXEmbedTray, waitFor } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const windowIcon = join(repoRoot, "data", "icons", "hicolor", "16x16", "apps", "local.quillet.Quillet.png");
@@ -288,21 +288,13 @@ describe("without a StatusNotifierWatcher", () => {
   });
 
   test("in an XEmbed tray a left click acts and a right click does not", async () => {
-    const trayer = spawn(
-      "trayer",
-      ["--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24", "--transparent", "false"],
-      { stdio: "ignore" },
-    );
+    const trayer = startXEmbedTray();
     const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } }).catch((error) => {
       trayer.kill();
       throw error;
     });
     try {
-      // The icon's window carries the icon's name as its class.
-      const icon = await waitFor(
-        async () => (await app.x("xdotool", "search", "--class", "^main$").catch(() => "")).trim().split("\n")[0],
-        { what: "the tray icon's window" },
-      );
+      const icon = await app.trayIconWindow();
       const geometry = await app.x("xdotool", "getwindowgeometry", "--shell", icon);
       const at = Object.fromEntries(geometry.trim().split("\n").map((line) => line.split("=")));
       const [x, y] = [Number(at.X) + Number(at.WIDTH) / 2, Number(at.Y) + Number(at.HEIGHT) / 2];
