@@ -38,6 +38,7 @@ run: build
 
 unit: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	node --test tests/ui/*.test.mjs
 
 e2e: build
 	scripts/with-desktop npm --prefix tests/e2e test

@@ -84,7 +84,8 @@ try {
   facts = await inPage(
     app,
     `window.__texts = [args[0], args[1]];
-     const search = await import("/assets/search.js");
+     const search = await import("/assets/parts/search.js");
+     const { findMatches } = await import("/assets/logic/matching.js");
      const editor = document.getElementById("editor");
      editor.value = window.__texts[0];
      document.getElementById("findInput").value = "q";
@@ -100,7 +101,7 @@ try {
      ]);
      return {
        textLength: editor.value.length,
-       matches: search.findMatches(editor.value, "q", false).count,
+       matches: findMatches(editor.value, "q", false).count,
        records: list.querySelectorAll(".history-item").length,
      };`,
     logText(TEXT_BYTES, 1),
@@ -110,8 +111,8 @@ try {
   for (let round = 0; round < rounds; round++) {
     const times = await inPage(
       app,
-      `const search = await import("/assets/search.js");
-       const history = await import("/assets/history.js");
+      `const search = await import("/assets/parts/search.js");
+       const history = await import("/assets/parts/history.js");
        const editor = document.getElementById("editor");
        const list = document.getElementById("historyList");
        const filter = document.getElementById("historySearch");

@@ -11,15 +11,15 @@ const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 
 /**
- * Runs `body` as an async function inside the page, with the page's modules `i18n` and
+ * Runs `body` as an async function inside the page, with the page's modules `language` and
  * `controls` in scope and `args` as its arguments; answers its result or throws its error.
  */
 export async function inPage(app, body, ...args) {
   const answer = await app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const args = Array.prototype.slice.call(arguments, 0, -1);
-     Promise.all([import("/assets/i18n.js"), import("/assets/controls.js")])
-       .then(([i18n, controls]) => (async (...args) => { ${body} })(...args))
+     Promise.all([import("/assets/parts/language.js"), import("/assets/parts/controls.js")])
+       .then(([language, controls]) => (async (...args) => { ${body} })(...args))
        .then((value) => done({ ok: true, value: value === undefined ? null : value }),
              (error) => done({ ok: false, error: String(error && error.stack || error) }));`,
     ...args,

@@ -38,7 +38,7 @@ async function setText(app, text) {
   await inPage(
     app,
     `document.getElementById("editor").value = args[0];
-     (await import("/assets/search.js")).runSearch(false);`,
+     (await import("/assets/parts/search.js")).runSearch(false);`,
     text,
   );
 }
@@ -49,7 +49,7 @@ async function blankPage(app) {
     for (const id of ["editor", "findInput", "replaceInput", "historySearch"]) document.getElementById(id).value = "";
     document.getElementById("caseInput").checked = false;
     document.getElementById("saveState").textContent = "";`);
-  await inPage(app, `(await import("/assets/search.js")).runSearch(true);`);
+  await inPage(app, `(await import("/assets/parts/search.js")).runSearch(true);`);
 }
 
 /** Records every text the status line shows from now on; read them with `statusTrail`. */
@@ -90,7 +90,7 @@ const waitForRecords = (app, count) =>
 async function holdAutosaveClock(app) {
   await inPage(
     app,
-    `const { timer } = await import("/assets/editor.js");
+    `const { timer } = await import("/assets/parts/snapshots.js");
      window.__clock = { started: [], cancelled: 0, pending: new Map(), next: 1, real: { ...timer } };
      timer.start = (run, delayMs) => {
        const id = window.__clock.next++;
@@ -109,12 +109,9 @@ async function holdAutosaveClock(app) {
       app.driver.executeScript(
         "const runs = [...window.__clock.pending.values()]; window.__clock.pending.clear(); runs.forEach((run) => run());",
       ),
-    release: () => inPage(app, `Object.assign((await import("/assets/editor.js")).timer, window.__clock.real);`),
+    release: () => inPage(app, `Object.assign((await import("/assets/parts/snapshots.js")).timer, window.__clock.real);`),
   };
 }
-
-// The matches of findMatches as [start, end] pairs.
-const asPairs = `const asPairs = (matches) => Array.from({ length: matches.count }, (_, i) => matches.at(i));`;
 
 describe("find and replace", () => {
   let app;
@@ -128,63 +125,6 @@ describe("find and replace", () => {
   });
   beforeEach(async () => {
     await blankPage(app);
-  });
-
-  test("finds every occurrence left to right without overlaps, at positions of the original text", async () => {
-    // "İ" lower-cases to two code units; matches after it must still point at the original text.
-    const cases = [
-      { name: "any case", text: "AB Ab ab", find: "ab", sensitive: false, expect: [[0, 2], [3, 5], [6, 8]] },
-      { name: "case box checked", text: "AB Ab ab", find: "ab", sensitive: true, expect: [[6, 8]] },
-      { name: "no overlaps", text: "aaaa", find: "aa", sensitive: false, expect: [[0, 2], [2, 4]] },
-      { name: "full stop is literal", text: "a.b,c.", find: ".", sensitive: false, expect: [[1, 2], [5, 6]] },
-      { name: "spaces count", text: "a  b a b", find: "a ", sensitive: false, expect: [[0, 2], [5, 7]] },
-      { name: "after İ", text: "İx xİX", find: "x", sensitive: false, expect: [[1, 2], [3, 4], [5, 6]] },
-      { name: "İ found by İ", text: "aİb İ", find: "İ", sensitive: false, expect: [[1, 2], [4, 5]] },
-      { name: "i is not half of İ", text: "İ i", find: "i", sensitive: false, expect: [[2, 3]] },
-      { name: "İ far behind", text: "İ" + "x".repeat(9000) + "Yy", find: "y", sensitive: false, expect: [[9001, 9002], [9002, 9003]] },
-      { name: "İ and surrogate pairs", text: "😀İa😀A", find: "a", sensitive: false, expect: [[3, 4], [6, 7]] },
-      { name: "nothing", text: "abc", find: "x", sensitive: false, expect: [] },
-    ];
-    const found = await inPage(
-      app,
-      `const { countMatches, findMatches } = await import("/assets/search.js");
-       ${asPairs}
-       return args[0].map((c) => [findMatches, countMatches].map((find) => asPairs(find(c.text, c.find, c.sensitive))));`,
-      cases,
-    );
-    cases.forEach((c, i) => {
-      assert.deepEqual(found[i][0], c.expect, `${c.name}: findMatches`);
-      assert.deepEqual(found[i][1], c.expect, `${c.name}: countMatches`);
-    });
-  });
-
-  test("finds what lower-casing the whole text finds wherever that keeps the text's length", async () => {
-    const texts = ["Straße STRASSE", "ΣΊΣΥΦΟΣ σίσυφος ς", "ÀÉÎÕÜ àéîõü", "ǅǆǄ", "𐐀𐐨 Ω Ω", "ﬀ ＡＢ ａｂ"];
-    const finds = ["s", "ss", "σ", "ς", "é", "ǆ", "𐐨", "ω", "ａｂ", "ﬀ"];
-    const differences = await inPage(
-      app,
-      `const { findMatches } = await import("/assets/search.js");
-       ${asPairs}
-       const wholeText = (text, find) => {
-         const haystack = text.toLowerCase();
-         const needle = find.toLowerCase();
-         const ranges = [];
-         for (let at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.length)) {
-           ranges.push([at, at + needle.length]);
-         }
-         return ranges;
-       };
-       const out = [];
-       for (const text of args[0]) for (const find of args[1]) {
-         const ours = JSON.stringify(asPairs(findMatches(text, find, false)));
-         const plain = JSON.stringify(wholeText(text, find));
-         if (ours !== plain) out.push(text + " / " + find + ": " + ours + " vs " + plain);
-       }
-       return out;`,
-      texts,
-      finds,
-    );
-    assert.deepEqual(differences, []);
   });
 
   test("typing in the find field updates the label on every keystroke and never touches the editor", async () => {
@@ -644,14 +584,26 @@ describe("history pane", () => {
     await waitFor(async () => (await listed()).titles[0] === "Arrived later", { what: "the refreshed list" });
   });
 
-  test("with no records the pane shows the empty block", async () => {
+  test("with no records the pane shows the empty block in each language", async () => {
+    const cases = [
+      { lang: "zh-CN", heading: "暂无历史记录", line: "粘贴、保存或复制文本后会显示在这里" },
+      { lang: "zh-TW", heading: "暫無歷史紀錄", line: "貼上、儲存或複製文字後會顯示在這裡" },
+      { lang: "en", heading: "No history yet", line: "Text you paste, save or copy will show here" },
+      { lang: "ja", heading: "履歴はまだありません", line: "貼り付け・保存・コピーしたテキストがここに表示されます" },
+      { lang: "ko", heading: "기록이 없습니다", line: "붙여넣기, 저장 또는 복사한 텍스트가 여기에 표시됩니다" },
+    ];
     const empty = await startApp();
     try {
-      const block = await waitFor(
-        () => empty.driver.executeScript("return document.querySelector('#historyList .history-empty')?.textContent"),
-        { what: "the empty block" },
-      );
-      assert.equal(block, "暂无历史记录粘贴、保存或复制文本后会显示在这里");
+      for (const c of cases) {
+        await reloadWith(empty, { "quillet.language": c.lang });
+        const block = await waitFor(
+          () =>
+            empty.driver.executeScript(`const block = document.querySelector("#historyList .history-empty");
+              return block && [block.querySelector("strong").textContent, block.querySelector("span").textContent];`),
+          { what: `the empty block (${c.lang})` },
+        );
+        assert.deepEqual(block, [c.heading, c.line], c.lang);
+      }
     } finally {
       await empty.stop();
     }

@@ -1,15 +1,17 @@
 // The page's entry: registers every handler, then starts in a fixed order.
-import { applyTheme, initControls, loadAutostart, setPinnedState } from "./controls.js";
-import { initEditor } from "./editor.js";
-import { initHistory, loadHistory } from "./history.js";
-import { applyLanguage } from "./i18n.js";
-import { initSearch } from "./search.js";
+import { applyTheme, initControls, loadAutostart, setPinnedState } from "./parts/controls.js";
+import { initEditor, restore } from "./parts/editor.js";
+import { initHistory, loadHistory } from "./parts/history.js";
+import { applyLanguage, initLanguage } from "./parts/language.js";
+import { initSearch } from "./parts/search.js";
+import { initStatus } from "./parts/status.js";
 
 initControls();
 initSearch();
 initEditor();
-initHistory();
-window.addEventListener("languagechange", () => applyLanguage());
+initHistory(restore);
+initStatus();
+initLanguage();
 
 applyTheme();
 applyLanguage();

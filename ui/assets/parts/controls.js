@@ -1,20 +1,21 @@
 // The page's link to the window: pinning, the floating icon, the settings and close dialogs,
 // the keyboard shortcuts and the window-drag regions. The window itself is the native side's;
 // the page asks for changes and follows the events that report them.
-import { copyResult, setStatus } from "./editor.js";
-import { applyLanguage, languageKey, storedLanguageChoice, translate } from "./i18n.js";
-import { updateStatusBar } from "./search.js";
+import { translate } from "../logic/translate.js";
+import { byId, on } from "../platform/dom.js";
+import * as native from "../platform/native.js";
+import { copyResult } from "./editor.js";
+import { onLanguageApplied, storedLanguageChoice } from "./language.js";
+import { setStatus } from "./status.js";
 
 const darkModeKey = "quillet.darkMode";
-const byId = (id) => document.getElementById(id);
-const invoke = (command, args) => window.quillet.invoke(command, args);
 
 // Every load pins the window again, so the flag starts true and is never stored.
 let pinned = true;
 let collapsed = false;
 let autostartEnabled = false;
 
-export function updatePinButton() {
+function updatePinButton() {
   const button = byId("pinBtn");
   button.classList.toggle("active", pinned);
   button.textContent = translate(pinned ? "pinOn" : "pinOff");
@@ -24,7 +25,7 @@ export function updatePinButton() {
 export async function setPinnedState(flag) {
   pinned = flag;
   updatePinButton();
-  await invoke("set_pinned", { pinned: flag });
+  await native.setPinned(flag);
 }
 
 export function applyTheme() {
@@ -33,14 +34,14 @@ export function applyTheme() {
   byId("darkModeInput").checked = dark;
 }
 
-export function updateAutostartControls() {
+function updateAutostartControls() {
   byId("autostartInput").checked = autostartEnabled;
   byId("autostartHint").textContent = translate(autostartEnabled ? "autostartHelpOn" : "autostartHelpOff");
 }
 
 export async function loadAutostart() {
   try {
-    autostartEnabled = (await invoke("get_autostart_enabled")) === true;
+    autostartEnabled = (await native.getAutostartEnabled()) === true;
   } catch (error) {
     autostartEnabled = false;
     console.error("get_autostart_enabled failed:", error);
@@ -54,9 +55,9 @@ export async function toggleAutostart() {
   const checkbox = byId("autostartInput");
   checkbox.disabled = true;
   try {
-    autostartEnabled = (await invoke("set_autostart_enabled", { enabled: !autostartEnabled })) === true;
+    autostartEnabled = (await native.setAutostartEnabled(!autostartEnabled)) === true;
     updateAutostartControls();
-    updateStatusBar(translate(autostartEnabled ? "autostartOn" : "autostartOff"));
+    setStatus(autostartEnabled ? "autostartOn" : "autostartOff");
   } catch (error) {
     checkbox.checked = autostartEnabled;
     setStatus("autostartFailed");
@@ -119,7 +120,7 @@ export async function collapseToFloat() {
   closeCloseDialog();
   closeSettings();
   try {
-    await invoke("collapse_to_edge", { edge: "float" });
+    await native.collapseToFloat();
   } catch (error) {
     setCollapsed(false);
     setStatus("floatFailed");
@@ -130,7 +131,7 @@ export async function collapseToFloat() {
 export async function expandFromFloat() {
   if (!collapsed) return;
   try {
-    await invoke("expand_from_edge");
+    await native.expandFromFloat();
   } catch (error) {
     setCollapsed(false);
     console.error("expand_from_edge failed:", error);
@@ -175,25 +176,17 @@ function onKeyDown(event) {
 }
 
 function listenToWindow() {
-  const reactions = {
-    "dock-collapsed": () => setCollapsed(true),
-    "dock-expanded": () => setCollapsed(false),
-    "dock-collapse-failed": () => setCollapsed(false),
-    "tray-expand-requested": () => expandFromFloat(),
-    "close-choice-requested": () => openCloseDialog(),
-  };
-  for (const [event, reaction] of Object.entries(reactions)) window.quillet.listen(event, reaction);
+  native.onCollapsed(() => setCollapsed(true));
+  native.onExpanded(() => setCollapsed(false));
+  native.onCollapseFailed(() => setCollapsed(false));
+  native.onTrayExpandRequested(() => expandFromFloat());
+  native.onCloseRequested(() => openCloseDialog());
 }
 
 function wireControls() {
-  const on = (id, type, handler) => byId(id).addEventListener(type, handler);
   on("pinBtn", "click", () => setPinnedState(!pinned));
   on("settingsBtn", "click", openSettings);
   on("closeSettingsBtn", "click", closeSettings);
-  on("languageSelect", "change", (event) => {
-    localStorage.setItem(languageKey, event.target.value);
-    applyLanguage();
-  });
   on("darkModeInput", "change", (event) => {
     localStorage.setItem(darkModeKey, String(event.target.checked));
     applyTheme();
@@ -202,7 +195,7 @@ function wireControls() {
   on("collapseBtn", "click", collapseToFloat);
   on("collapsedRail", "dblclick", expandFromFloat);
   on("floatInsteadBtn", "click", collapseToFloat);
-  on("closeAppBtn", "click", () => invoke("close_app"));
+  on("closeAppBtn", "click", () => native.closeApp());
   on("cancelCloseBtn", "click", closeCloseDialog);
 }
 
@@ -222,7 +215,7 @@ function armMove(event) {
 function followArmedMove(event) {
   if (!moveArmed) return;
   moveArmed = false;
-  if ((event.buttons & 1) !== 0) askWindow(window.quillet.startDragging);
+  if ((event.buttons & 1) !== 0) askWindow(native.startDragging);
 }
 
 // The title bar and the brand move the window only for presses on their own free area, so
@@ -230,7 +223,7 @@ function followArmedMove(event) {
 function dragOnOwnArea(region) {
   region.addEventListener("mousedown", (event) => {
     if (event.button !== 0 || event.target !== region) return;
-    if (event.detail === 2) askWindow(window.quillet.toggleMaximize);
+    if (event.detail === 2) askWindow(native.toggleMaximize);
     else armMove(event);
   });
 }
@@ -247,6 +240,10 @@ export function initControls() {
   initWindowDrag();
   wireControls();
   listenToWindow();
+  onLanguageApplied(() => {
+    updatePinButton();
+    updateAutostartControls();
+  });
   document.addEventListener("keydown", onKeyDown);
   document.addEventListener("contextmenu", (event) => event.preventDefault());
 }

@@ -1,13 +1,9 @@
-// Find and replace in the editor's text: the live search, stepping through the matches, the
-// two replace operations, and the status bar's stats line and match label.
-import { recordEdit, timeStamp } from "./editor.js";
-import { translate } from "./i18n.js";
-
-const byId = (id) => document.getElementById(id);
+// Literal search in a text: the positions of every match, with or without regard to case,
+// and the text with its matches replaced.
 
 // The matches of one search, in text order: `count`, and `at(index)` giving match `index` as
 // [start, end] in UTF-16 code units of the searched text (undefined for no such match).
-const NO_MATCHES = { count: 0, at: () => undefined };
+export const NO_MATCHES = { count: 0, at: () => undefined };
 
 // Matches at `starts`, ending at `ends` or, when that is null, `length` after their starts. A
 // long text can hold a hundred thousand matches: typed arrays cost far less than as many pairs.
@@ -21,21 +17,6 @@ function matchList(starts, ends, length) {
   };
 }
 
-// The matches of the last search and the index of the current one (-1 when there is none).
-let lastMatches = NO_MATCHES;
-let currentMatch = -1;
-
-// What a search does to the editor once the matches are known. A search run by typing never
-// selects: a keystroke meant for the find field must not land in the editor, and one typed in
-// the editor must not replace a match the user never selected. Typing in the find field only
-// scrolls the current match into view.
-export const SELECT = "select";
-export const REVEAL = "reveal";
-export const LEAVE = "leave";
-
-// The height of a line assumed when scrolling a match into view: a fixed estimate, in which
-// lines wrapped by the text area are not counted.
-const LINE_HEIGHT_ESTIMATE = 20;
 // Case-folding is done in slices of this many code units, so that one character whose lower
 // case is longer only costs the per-character path for its own slice.
 const FOLD_SLICE = 4096;
@@ -47,7 +28,7 @@ const FOLD_SLICE = 4096;
  * answers the original position, or -1 where the folded position falls inside the expansion
  * of a single original character; it is null when every position is the same in both.
  */
-export function foldCase(text) {
+function foldCase(text) {
   const folded = text.toLowerCase();
   if (folded.length === text.length) return { folded, toOriginal: null };
   return foldBySlices(text);
@@ -235,134 +216,4 @@ export function replaceMatches(text, matches, replacement) {
   }
   parts.push(text.slice(from));
   return parts.join("");
-}
-
-/**
- * Searches the editor's text for the find text again. `reset` makes the first match current;
- * otherwise the current index is kept within the new list. `effect` says what happens to the
- * editor: SELECT the current match, REVEAL it by scrolling only, or LEAVE the editor as it is.
- */
-export function runSearch(reset = false, effect = SELECT) {
-  const find = byId("findInput").value;
-  const previous = currentMatch;
-  lastMatches = NO_MATCHES;
-  currentMatch = -1;
-  if (find !== "") {
-    lastMatches = countMatches(byId("editor").value, find, byId("caseInput").checked);
-    if (lastMatches.count > 0) {
-      currentMatch = reset ? 0 : Math.min(Math.max(previous, 0), lastMatches.count - 1);
-      if (effect === SELECT) selectCurrentMatch();
-      if (effect === REVEAL) revealAtNextFrame();
-    }
-  }
-  updateStatusBar();
-}
-
-export function selectCurrentMatch() {
-  const range = lastMatches.at(currentMatch);
-  if (range === undefined) return;
-  const editor = byId("editor");
-  editor.focus();
-  editor.setSelectionRange(range[0], range[1]);
-  scrollToCurrentMatch();
-}
-
-// Scrolling needs the editor laid out. While the user types, that waits for the frame the
-// engine lays out anyway, instead of forcing a layout of a long text on every keystroke.
-let revealPending = false;
-
-function revealAtNextFrame() {
-  if (revealPending) return;
-  revealPending = true;
-  requestAnimationFrame(() => {
-    revealPending = false;
-    scrollToCurrentMatch();
-  });
-}
-
-function scrollToCurrentMatch() {
-  const range = lastMatches.at(currentMatch);
-  if (range === undefined) return;
-  const editor = byId("editor");
-  const line = countLineBreaks(editor.value, range[0]);
-  editor.scrollTop = Math.max(0, line * LINE_HEIGHT_ESTIMATE - editor.clientHeight / 2);
-}
-
-function countLineBreaks(text, end = text.length) {
-  let count = 0;
-  for (let at = text.indexOf("\n"); at >= 0 && at < end; at = text.indexOf("\n", at + 1)) count += 1;
-  return count;
-}
-
-/** Moves the current match by `step` (-1 or +1), wrapping around at either end. */
-export function stepMatch(step) {
-  const count = lastMatches.count;
-  if (count === 0) {
-    runSearch(true);
-    return;
-  }
-  currentMatch = (currentMatch + step + count) % count;
-  selectCurrentMatch();
-  updateStatusBar();
-}
-
-export function replaceCurrent() {
-  const find = byId("findInput").value;
-  if (find === "") return;
-  if (lastMatches.count === 0) runSearch(true);
-  const range = lastMatches.at(currentMatch);
-  if (range === undefined) return;
-  const editor = byId("editor");
-  const replacement = byId("replaceInput").value;
-  const text = editor.value;
-  editor.value = text.slice(0, range[0]) + replacement + text.slice(range[1]);
-  recordEdit("replace", find, replacement, 1, true);
-  runSearch(false);
-}
-
-export function replaceEvery() {
-  const find = byId("findInput").value;
-  if (find === "") return;
-  const editor = byId("editor");
-  const replacement = byId("replaceInput").value;
-  const matches = findMatches(editor.value, find, byId("caseInput").checked);
-  const count = matches.count;
-  if (count === 0) return;
-  editor.value = replaceMatches(editor.value, matches, replacement);
-  recordEdit("replace_all", find, replacement, count, true);
-  runSearch(false);
-  updateStatusBar(translate("replaced", { count }) + " · " + timeStamp());
-}
-
-// One-entry memory of the last line count, for the same reason as the fold's.
-let lastCount = { text: "", lines: 0 };
-
-function lineCount(text) {
-  if (lastCount.text !== text) lastCount = { text, lines: text === "" ? 0 : countLineBreaks(text) + 1 };
-  return lastCount.lines;
-}
-
-/** Rewrites the stats line and the match label, and the status line when `status` is not empty. */
-export function updateStatusBar(status = "") {
-  const text = byId("editor").value;
-  byId("stats").textContent =
-    translate("words") + " " + text.length + " · " + translate("lines") + " " + lineCount(text);
-  byId("matches").textContent = matchLabel();
-  if (status !== "") byId("saveState").textContent = status;
-}
-
-function matchLabel() {
-  if (byId("findInput").value === "") return translate("noSearch");
-  const count = lastMatches.count;
-  if (count === 0) return translate("matchCount", { count: 0 });
-  return translate("matchCurrent", { current: currentMatch + 1, count });
-}
-
-export function initSearch() {
-  byId("findInput").addEventListener("input", () => runSearch(true, REVEAL));
-  byId("caseInput").addEventListener("change", () => runSearch(true));
-  byId("prevBtn").addEventListener("click", () => stepMatch(-1));
-  byId("nextBtn").addEventListener("click", () => stepMatch(1));
-  byId("replaceBtn").addEventListener("click", replaceCurrent);
-  byId("replaceAllBtn").addEventListener("click", replaceEvery);
 }

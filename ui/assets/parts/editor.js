@@ -1,0 +1,60 @@
+// The editor's actions: paste, copy result, save and clear, typing with its autosave, and a
+// record of the history put back.
+import { byId, on } from "../platform/dom.js";
+import { recordEdit, storeSnapshot } from "./snapshots.js";
+import { LEAVE, runSearch } from "./search.js";
+import { setStatus, setTimedStatus } from "./status.js";
+
+/** Replaces the editor's whole text by the text on the system clipboard. */
+export async function paste() {
+  let text;
+  try {
+    text = await navigator.clipboard.readText();
+  } catch (error) {
+    console.error("clipboard read failed:", error);
+    setStatus("clipboardReadFailed");
+    return;
+  }
+  if (text === "") return;
+  byId("editor").value = text;
+  runSearch(true);
+  await storeSnapshot("paste");
+  setTimedStatus("pasted");
+}
+
+/** Puts the editor's whole text (not the selection) on the system clipboard. */
+export async function copyResult() {
+  try {
+    await navigator.clipboard.writeText(byId("editor").value);
+  } catch (error) {
+    console.error("clipboard write failed:", error);
+    setStatus("copyFailed");
+    return;
+  }
+  await storeSnapshot("copy");
+  setTimedStatus("copied");
+}
+
+export function clear() {
+  byId("editor").value = "";
+  runSearch(false);
+  setStatus("cleared");
+}
+
+/** Puts a history record's text back into the editor; stores nothing. */
+export function restore(item) {
+  byId("editor").value = item.content;
+  runSearch(false);
+  setTimedStatus("saved");
+}
+
+export function initEditor() {
+  on("editor", "input", () => {
+    runSearch(false, LEAVE);
+    recordEdit("autosave");
+  });
+  on("pasteBtn", "click", paste);
+  on("copyBtn", "click", copyResult);
+  on("saveBtn", "click", () => storeSnapshot("manual"));
+  on("clearBtn", "click", clear);
+}

@@ -1,0 +1,56 @@
+// The page in the chosen language: the stored choice, the language select, and the texts of
+// the markup. Applying a language announces itself, so that every part redraws the texts it
+// writes itself.
+import { byId, on } from "../platform/dom.js";
+import { languages, resolveLanguage } from "../logic/languages.js";
+import { translate, useLanguage } from "../logic/translate.js";
+
+const languageKey = "quillet.language";
+const LANGUAGE_APPLIED = "quillet:language-applied";
+
+/** "auto" or a language code, as the language select last stored it. */
+export function storedLanguageChoice() {
+  return localStorage.getItem(languageKey) || "auto";
+}
+
+/** Runs `redraw` after every application of a language, once the markup's texts are written. */
+export function onLanguageApplied(redraw) {
+  document.addEventListener(LANGUAGE_APPLIED, redraw);
+}
+
+/** Writes every text of the page anew in the language the stored choice resolves to. */
+export function applyLanguage() {
+  const language = resolveLanguage(storedLanguageChoice(), [navigator.language, ...(navigator.languages ?? [])]);
+  useLanguage(language);
+  document.documentElement.lang = language;
+  writeMarkupTexts();
+  document.dispatchEvent(new Event(LANGUAGE_APPLIED));
+}
+
+function writeMarkupTexts() {
+  for (const element of document.querySelectorAll("[data-i18n]")) {
+    element.textContent = translate(element.dataset.i18n);
+  }
+  for (const element of document.querySelectorAll("[data-i18n-placeholder]")) {
+    element.placeholder = translate(element.dataset.i18nPlaceholder);
+  }
+  for (const element of document.querySelectorAll("[data-i18n-title]")) {
+    element.title = translate(element.dataset.i18nTitle);
+  }
+}
+
+// Each language is offered under its own name, after the "auto" option of the markup.
+function addLanguageOptions() {
+  const options = languages.map(({ code, name }) => new Option(name, code));
+  byId("languageSelect").append(...options);
+}
+
+/** Offers the languages in the select, and applies a new choice or new system languages. */
+export function initLanguage() {
+  addLanguageOptions();
+  on("languageSelect", "change", (event) => {
+    localStorage.setItem(languageKey, event.target.value);
+    applyLanguage();
+  });
+  window.addEventListener("languagechange", () => applyLanguage());
+}

@@ -1,0 +1,141 @@
+// Find and replace in the editor's text: the live search, stepping through the matches, the
+// two replace operations, and the status bar's stats line and match label.
+import { countLineBreaks, lineCount } from "../logic/lines.js";
+import { countMatches, findMatches, NO_MATCHES, replaceMatches } from "../logic/matching.js";
+import { translate } from "../logic/translate.js";
+import { byId, on } from "../platform/dom.js";
+import { onLanguageApplied } from "./language.js";
+import { recordEdit } from "./snapshots.js";
+import { setTimedStatus } from "./status.js";
+
+// The matches of the last search and the index of the current one (-1 when there is none).
+let lastMatches = NO_MATCHES;
+let currentMatch = -1;
+
+// What a search does to the editor once the matches are known. A search run by typing never
+// selects: a keystroke meant for the find field must not land in the editor, and one typed in
+// the editor must not replace a match the user never selected. Typing in the find field only
+// scrolls the current match into view.
+export const SELECT = "select";
+export const REVEAL = "reveal";
+export const LEAVE = "leave";
+
+// The height of a line assumed when scrolling a match into view: a fixed estimate, in which
+// lines wrapped by the text area are not counted.
+const LINE_HEIGHT_ESTIMATE = 20;
+
+/**
+ * Searches the editor's text for the find text again. `reset` makes the first match current;
+ * otherwise the current index is kept within the new list. `effect` says what happens to the
+ * editor: SELECT the current match, REVEAL it by scrolling only, or LEAVE the editor as it is.
+ */
+export function runSearch(reset = false, effect = SELECT) {
+  const find = byId("findInput").value;
+  const previous = currentMatch;
+  lastMatches = NO_MATCHES;
+  currentMatch = -1;
+  if (find !== "") {
+    lastMatches = countMatches(byId("editor").value, find, byId("caseInput").checked);
+    if (lastMatches.count > 0) {
+      currentMatch = reset ? 0 : Math.min(Math.max(previous, 0), lastMatches.count - 1);
+      if (effect === SELECT) selectCurrentMatch();
+      if (effect === REVEAL) revealAtNextFrame();
+    }
+  }
+  updateStatusBar();
+}
+
+export function selectCurrentMatch() {
+  const range = lastMatches.at(currentMatch);
+  if (range === undefined) return;
+  const editor = byId("editor");
+  editor.focus();
+  editor.setSelectionRange(range[0], range[1]);
+  scrollToCurrentMatch();
+}
+
+// Scrolling needs the editor laid out. While the user types, that waits for the frame the
+// engine lays out anyway, instead of forcing a layout of a long text on every keystroke.
+let revealPending = false;
+
+function revealAtNextFrame() {
+  if (revealPending) return;
+  revealPending = true;
+  requestAnimationFrame(() => {
+    revealPending = false;
+    scrollToCurrentMatch();
+  });
+}
+
+function scrollToCurrentMatch() {
+  const range = lastMatches.at(currentMatch);
+  if (range === undefined) return;
+  const editor = byId("editor");
+  const line = countLineBreaks(editor.value, range[0]);
+  editor.scrollTop = Math.max(0, line * LINE_HEIGHT_ESTIMATE - editor.clientHeight / 2);
+}
+
+/** Moves the current match by `step` (-1 or +1), wrapping around at either end. */
+export function stepMatch(step) {
+  const count = lastMatches.count;
+  if (count === 0) {
+    runSearch(true);
+    return;
+  }
+  currentMatch = (currentMatch + step + count) % count;
+  selectCurrentMatch();
+  updateStatusBar();
+}
+
+export function replaceCurrent() {
+  const find = byId("findInput").value;
+  if (find === "") return;
+  if (lastMatches.count === 0) runSearch(true);
+  const range = lastMatches.at(currentMatch);
+  if (range === undefined) return;
+  const editor = byId("editor");
+  const replacement = byId("replaceInput").value;
+  const text = editor.value;
+  editor.value = text.slice(0, range[0]) + replacement + text.slice(range[1]);
+  recordEdit("replace", find, replacement, 1, true);
+  runSearch(false);
+}
+
+export function replaceEvery() {
+  const find = byId("findInput").value;
+  if (find === "") return;
+  const editor = byId("editor");
+  const replacement = byId("replaceInput").value;
+  const matches = findMatches(editor.value, find, byId("caseInput").checked);
+  const count = matches.count;
+  if (count === 0) return;
+  editor.value = replaceMatches(editor.value, matches, replacement);
+  recordEdit("replace_all", find, replacement, count, true);
+  runSearch(false);
+  setTimedStatus("replaced", { count });
+}
+
+/** Rewrites the stats line and the match label. */
+export function updateStatusBar() {
+  const text = byId("editor").value;
+  byId("stats").textContent =
+    translate("words") + " " + text.length + " · " + translate("lines") + " " + lineCount(text);
+  byId("matches").textContent = matchLabel();
+}
+
+function matchLabel() {
+  if (byId("findInput").value === "") return translate("noSearch");
+  const count = lastMatches.count;
+  if (count === 0) return translate("matchCount", { count: 0 });
+  return translate("matchCurrent", { current: currentMatch + 1, count });
+}
+
+export function initSearch() {
+  on("findInput", "input", () => runSearch(true, REVEAL));
+  on("caseInput", "change", () => runSearch(true));
+  on("prevBtn", "click", () => stepMatch(-1));
+  on("nextBtn", "click", () => stepMatch(1));
+  on("replaceBtn", "click", replaceCurrent);
+  on("replaceAllBtn", "click", replaceEvery);
+  onLanguageApplied(updateStatusBar);
+}

@@ -1,0 +1,28 @@
+// The native side as the page sees it: its eight commands, its five events and the two window
+// moves. Every command and event name stands here and nowhere else.
+
+const invoke = (command, args) => window.quillet.invoke(command, args);
+const listen = (event, handler) => window.quillet.listen(event, handler);
+
+/** The stored snapshots, newest first. */
+export const listHistory = () => invoke("list_history");
+export const saveSnapshot = (payload) => invoke("save_snapshot", { payload });
+export const setPinned = (pinned) => invoke("set_pinned", { pinned });
+export const getAutostartEnabled = () => invoke("get_autostart_enabled");
+export const setAutostartEnabled = (enabled) => invoke("set_autostart_enabled", { enabled });
+/** Starts the collapse into the floating icon; `onCollapsed` or `onCollapseFailed` reports how it ended. */
+export const collapseToFloat = () => invoke("collapse_to_edge", { edge: "float" });
+export const expandFromFloat = () => invoke("expand_from_edge");
+export const closeApp = () => invoke("close_app");
+
+export const onCollapsed = (handler) => listen("dock-collapsed", handler);
+export const onExpanded = (handler) => listen("dock-expanded", handler);
+export const onCollapseFailed = (handler) => listen("dock-collapse-failed", handler);
+/** A click on the tray icon, asking for the window back. */
+export const onTrayExpandRequested = (handler) => listen("tray-expand-requested", handler);
+/** A request to close the window (its close button, Alt+F4), which the page answers. */
+export const onCloseRequested = (handler) => listen("close-choice-requested", handler);
+
+/** Moves the window with the pointer, as the window manager's own title bar would. */
+export const startDragging = () => window.quillet.startDragging();
+export const toggleMaximize = () => window.quillet.toggleMaximize();
