@@ -1,12 +1,16 @@
 // The page's entry: registers every handler, then starts in a fixed order.
-import { applyTheme, initControls, loadAutostart, setPinnedState } from "./parts/controls.js";
+import { initControls, setPinnedState } from "./parts/controls.js";
 import { initEditor, restore } from "./parts/editor.js";
 import { initHistory, loadHistory } from "./parts/history.js";
 import { applyLanguage, initLanguage } from "./parts/language.js";
 import { initSearch } from "./parts/search.js";
+import { applyTheme, initSettings, loadAutostart } from "./parts/settings.js";
 import { initStatus } from "./parts/status.js";
+import { initWindowDrag } from "./parts/window-drag.js";
 
+initWindowDrag();
 initControls();
+initSettings();
 initSearch();
 initEditor();
 initHistory(restore);

@@ -1,19 +1,17 @@
-// The page's link to the window: pinning, the floating icon, the settings and close dialogs,
-// the keyboard shortcuts and the window-drag regions. The window itself is the native side's;
-// the page asks for changes and follows the events that report them.
+// The page's link to the window: pinning, the floating icon, the settings and close dialogs
+// and the keyboard shortcuts. The window itself is the native side's; the page asks for
+// changes and follows the events that report them.
 import { translate } from "../logic/translate.js";
 import { byId, on } from "../platform/dom.js";
 import * as native from "../platform/native.js";
 import { copyResult } from "./editor.js";
-import { onLanguageApplied, storedLanguageChoice } from "./language.js";
+import { onLanguageApplied } from "./language.js";
+import { showCurrentSettings } from "./settings.js";
 import { setStatus } from "./status.js";
-
-const darkModeKey = "quillet.darkMode";
 
 // Every load pins the window again, so the flag starts true and is never stored.
 let pinned = true;
 let collapsed = false;
-let autostartEnabled = false;
 
 function updatePinButton() {
   const button = byId("pinBtn");
@@ -26,45 +24,6 @@ export async function setPinnedState(flag) {
   pinned = flag;
   updatePinButton();
   await native.setPinned(flag);
-}
-
-export function applyTheme() {
-  const dark = localStorage.getItem(darkModeKey) === "true";
-  document.body.classList.toggle("dark", dark);
-  byId("darkModeInput").checked = dark;
-}
-
-function updateAutostartControls() {
-  byId("autostartInput").checked = autostartEnabled;
-  byId("autostartHint").textContent = translate(autostartEnabled ? "autostartHelpOn" : "autostartHelpOff");
-}
-
-export async function loadAutostart() {
-  try {
-    autostartEnabled = (await native.getAutostartEnabled()) === true;
-  } catch (error) {
-    autostartEnabled = false;
-    console.error("get_autostart_enabled failed:", error);
-  }
-  updateAutostartControls();
-}
-
-// The checkbox stays disabled while the command runs, so a second switch cannot start; the
-// state asked for is the opposite of the last known one, not the checkbox's own.
-export async function toggleAutostart() {
-  const checkbox = byId("autostartInput");
-  checkbox.disabled = true;
-  try {
-    autostartEnabled = (await native.setAutostartEnabled(!autostartEnabled)) === true;
-    updateAutostartControls();
-    setStatus(autostartEnabled ? "autostartOn" : "autostartOff");
-  } catch (error) {
-    checkbox.checked = autostartEnabled;
-    setStatus("autostartFailed");
-    console.error("set_autostart_enabled failed:", error);
-  } finally {
-    checkbox.disabled = false;
-  }
 }
 
 // Where the focus was when a dialog opened, so that closing the dialog can give it back
@@ -94,9 +53,7 @@ function hideDialog(backdrop) {
 export function openSettings() {
   if (collapsed) return;
   closeCloseDialog();
-  byId("languageSelect").value = storedLanguageChoice();
-  applyTheme();
-  updateAutostartControls();
+  showCurrentSettings();
   showDialog(byId("settingsDialog"), byId("languageSelect"));
 }
 
@@ -187,11 +144,6 @@ function wireControls() {
   on("pinBtn", "click", () => setPinnedState(!pinned));
   on("settingsBtn", "click", openSettings);
   on("closeSettingsBtn", "click", closeSettings);
-  on("darkModeInput", "change", (event) => {
-    localStorage.setItem(darkModeKey, String(event.target.checked));
-    applyTheme();
-  });
-  on("autostartInput", "change", toggleAutostart);
   on("collapseBtn", "click", collapseToFloat);
   on("collapsedRail", "dblclick", expandFromFloat);
   on("floatInsteadBtn", "click", collapseToFloat);
@@ -199,51 +151,11 @@ function wireControls() {
   on("cancelCloseBtn", "click", closeCloseDialog);
 }
 
-function askWindow(operation) {
-  operation().catch((error) => console.error(error));
-}
-
-// A native move is asked for only once the pointer moves with the button still down: asked
-// for on the press itself, it could reach the window manager after a quick click had already
-// ended, and the window would then follow the pointer with no button held.
-let moveArmed = false;
-
-function armMove(event) {
-  moveArmed = event.button === 0;
-}
-
-function followArmedMove(event) {
-  if (!moveArmed) return;
-  moveArmed = false;
-  if ((event.buttons & 1) !== 0) askWindow(native.startDragging);
-}
-
-// The title bar and the brand move the window only for presses on their own free area, so
-// the buttons, the name and the status line inside them stay ordinary elements.
-function dragOnOwnArea(region) {
-  region.addEventListener("mousedown", (event) => {
-    if (event.button !== 0 || event.target !== region) return;
-    if (event.detail === 2) askWindow(native.toggleMaximize);
-    else armMove(event);
-  });
-}
-
-function initWindowDrag() {
-  for (const region of document.querySelectorAll(".titlebar, .brand")) dragOnOwnArea(region);
-  byId("collapsedRail").addEventListener("mousedown", armMove);
-  window.addEventListener("mousemove", followArmedMove);
-  window.addEventListener("mouseup", () => (moveArmed = false));
-}
-
 /** Registers every handler of this module and starts following the window's events. */
 export function initControls() {
-  initWindowDrag();
   wireControls();
   listenToWindow();
-  onLanguageApplied(() => {
-    updatePinButton();
-    updateAutostartControls();
-  });
+  onLanguageApplied(updatePinButton);
   document.addEventListener("keydown", onKeyDown);
   document.addEventListener("contextmenu", (event) => event.preventDefault());
 }

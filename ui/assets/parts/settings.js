@@ -1,0 +1,66 @@
+// The settings dialog's own controls: the dark theme and launch at sign-in. (The language
+// select is the language part's.)
+import { translate } from "../logic/translate.js";
+import { byId, on } from "../platform/dom.js";
+import * as native from "../platform/native.js";
+import { onLanguageApplied, storedLanguageChoice } from "./language.js";
+import { setStatus } from "./status.js";
+
+const darkModeKey = "quillet.darkMode";
+
+let autostartEnabled = false;
+
+export function applyTheme() {
+  const dark = localStorage.getItem(darkModeKey) === "true";
+  document.body.classList.toggle("dark", dark);
+  byId("darkModeInput").checked = dark;
+}
+
+function updateAutostartControls() {
+  byId("autostartInput").checked = autostartEnabled;
+  byId("autostartHint").textContent = translate(autostartEnabled ? "autostartHelpOn" : "autostartHelpOff");
+}
+
+export async function loadAutostart() {
+  try {
+    autostartEnabled = (await native.getAutostartEnabled()) === true;
+  } catch (error) {
+    autostartEnabled = false;
+    console.error("get_autostart_enabled failed:", error);
+  }
+  updateAutostartControls();
+}
+
+// The checkbox stays disabled while the command runs, so a second switch cannot start; the
+// state asked for is the opposite of the last known one, not the checkbox's own.
+async function toggleAutostart() {
+  const checkbox = byId("autostartInput");
+  checkbox.disabled = true;
+  try {
+    autostartEnabled = (await native.setAutostartEnabled(!autostartEnabled)) === true;
+    updateAutostartControls();
+    setStatus(autostartEnabled ? "autostartOn" : "autostartOff");
+  } catch (error) {
+    checkbox.checked = autostartEnabled;
+    setStatus("autostartFailed");
+    console.error("set_autostart_enabled failed:", error);
+  } finally {
+    checkbox.disabled = false;
+  }
+}
+
+/** Shows every setting as it stands, for the dialog about to open. */
+export function showCurrentSettings() {
+  byId("languageSelect").value = storedLanguageChoice();
+  applyTheme();
+  updateAutostartControls();
+}
+
+export function initSettings() {
+  on("darkModeInput", "change", (event) => {
+    localStorage.setItem(darkModeKey, String(event.target.checked));
+    applyTheme();
+  });
+  on("autostartInput", "change", toggleAutostart);
+  onLanguageApplied(updateAutostartControls);
+}
