@@ -4,8 +4,8 @@ import { timeStamp, translate } from "../logic/translate.js";
 import { onLanguageApplied } from "./language.js";
 
 /** Shows the text of `key` in the status line. */
-export function setStatus(key = "ready", values = {}) {
-  byId("saveState").textContent = translate(key, values);
+export function setStatus(key) {
+  byId("saveState").textContent = translate(key);
 }
 
 /** Shows the text of `key` followed by the time of day. */
