@@ -179,7 +179,7 @@ describe("the page", () => {
     await reloadWith(app, { "quillet.language": null, "quillet.darkMode": null });
   });
 
-  test("long texts stay on one line and end in an ellipsis", async () => {
+  test("long texts stay on one line and end in an ellipsis; a title-bar button grows to its label", async () => {
     await settled(app);
     const shapes = await app.driver.executeScript(`
       const long = "a status text much longer than the room it has ".repeat(4);
@@ -193,22 +193,28 @@ describe("the page", () => {
       dialog.classList.add("open");
       const elements = {
         status: document.getElementById("saveState"),
-        pin: document.getElementById("pinBtn"),
         help: document.getElementById("autostartHint"),
       };
       const before = Object.fromEntries(Object.entries(elements).map(([name, e]) => [name, shape(e)]));
       for (const element of Object.values(elements)) element.textContent = long;
       const after = Object.fromEntries(Object.entries(elements).map(([name, e]) => [name, shape(e)]));
       dialog.classList.remove("open");
-      return { before, after };`);
-    for (const name of ["status", "pin", "help"]) {
+      const pin = document.getElementById("pinBtn");
+      const label = pin.textContent;
+      const short = shape(pin);
+      pin.textContent = "Always on top";
+      const longer = shape(pin);
+      pin.textContent = label;
+      return { before, after, pin: { short, longer } };`);
+    for (const name of ["status", "help"]) {
       const { before, after } = { before: shapes.before[name], after: shapes.after[name] };
       assert.equal(after.height, before.height, `${name} keeps one line`);
       assert.ok(after.clipped, `${name} is cut`);
       assert.equal(after.ellipsis, "ellipsis", name);
     }
     assert.ok(shapes.after.status.width <= 220, `status width ${shapes.after.status.width}`);
-    assert.equal(shapes.after.pin.width, 64);
+    assert.equal(shapes.pin.short.width, 64, "the pin button's least width");
+    assert.ok(shapes.pin.longer.width > 64 && !shapes.pin.longer.clipped, `pin button ${JSON.stringify(shapes.pin.longer)}`);
     await showLanguage(app, "zh-CN");
   });
 

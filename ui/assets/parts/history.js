@@ -37,17 +37,20 @@ export function renderHistory() {
   };
   const entries = document.createDocumentFragment();
   for (const item of shown) {
-    const meta = item.time + " · " + nameOf(item.action) + " · " + item.line_count + " " + lines;
-    entries.append(entryButton(item, meta));
+    entries.append(entryButton(item, nameOf(item.action) + " · " + item.line_count + " " + lines));
   }
   list.replaceChildren(entries);
 }
 
-function entryButton(item, meta) {
+// The meta line reads "time · action · lines"; the style sheet shows the time and the rest on
+// two lines of their own and hides the separator between them.
+function entryButton(item, whatAndLines) {
   const button = document.createElement("button");
   button.type = "button";
   button.className = "history-item";
-  button.append(span("history-title", item.title || translate("unnamedText")), span("history-meta", meta));
+  const meta = span("history-meta", "");
+  meta.append(span("history-time", item.time), span("history-meta-separator", " · "), span("history-what", whatAndLines));
+  button.append(span("history-title", item.title || translate("unnamedText")), meta);
   button.addEventListener("click", () => onPick(item));
   return button;
 }
