@@ -12,9 +12,9 @@
 #include <random>
 #include <string>
 
-#include "history/clock.hpp"
 #include "history/line_format.hpp"
 #include "history/store.hpp"
+#include "linux/system_clock.hpp"
 
 namespace {
 
@@ -103,7 +103,7 @@ void save_snapshot_of(benchmark::State& state) {
   const fs::path dir = folder().path() / ("save-" + std::to_string(state.range(0)));
   fs::remove_all(dir);
   const SnapshotPayload payload{"autosave", std::string(static_cast<std::size_t>(state.range(0)), 'y'), "", "", 0};
-  const SystemClock clock;
+  const quillet::posix::SystemClock clock;
   for (auto _ : state) {
     if (!save_snapshot(dir, payload, clock)) state.SkipWithError("save failed");
   }

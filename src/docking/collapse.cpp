@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/events.hpp"
 #include "docking/geometry.hpp"
 #include "docking/window_steps.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "docking/poisonable.hpp"
+#include "core/poisonable.hpp"
 
 namespace quillet::docking {
 

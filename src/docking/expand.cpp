@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/events.hpp"
 #include "docking/geometry.hpp"
 #include "docking/window_steps.hpp"
 

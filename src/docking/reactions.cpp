@@ -1,5 +1,6 @@
 #include "docking/reactions.hpp"
 
+#include "core/events.hpp"
 #include "docking/collapse.hpp"
 #include "docking/expand.hpp"
 #include "docking/geometry.hpp"

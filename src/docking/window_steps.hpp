@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/result.hpp"
+#include "core/result.hpp"
 
 namespace quillet::docking {
 

@@ -9,7 +9,7 @@ std::string epoch_millis_text(std::chrono::system_clock::time_point moment) {
   return millis > 0 ? std::to_string(millis) : "0";
 }
 
-HistoryItem build_history_item(const SnapshotPayload& payload, const Clock& clock) {
+HistoryItem build_history_item(const SnapshotPayload& payload, const platform::Clock& clock) {
   HistoryItem item;
   item.id = epoch_millis_text(clock.now());
   item.time = clock.local_time_text(clock.now());

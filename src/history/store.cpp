@@ -183,7 +183,7 @@ Result<std::vector<HistoryItem>> read_history(const std::filesystem::path& data_
 }
 
 Result<HistoryItem> save_snapshot(const Result<std::filesystem::path>& located_data_dir,
-                                  const SnapshotPayload& payload, const Clock& clock) {
+                                  const SnapshotPayload& payload, const platform::Clock& clock) {
   HistoryItem item = build_history_item(payload, clock);
   auto data_dir = resolve_data_dir(located_data_dir);
   if (!data_dir) return fail(data_dir.error());

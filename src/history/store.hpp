@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "history/clock.hpp"
+#include "core/result.hpp"
 #include "history/history_item.hpp"
-#include "platform/result.hpp"
+#include "platform/clock.hpp"
 
 namespace quillet::history {
 
@@ -30,7 +30,7 @@ Result<std::vector<HistoryItem>> read_history(const std::filesystem::path& data_
 
 // The bodies of `save_snapshot` and `list_history`.
 Result<HistoryItem> save_snapshot(const Result<std::filesystem::path>& located_data_dir,
-                                  const SnapshotPayload& payload, const Clock& clock);
+                                  const SnapshotPayload& payload, const platform::Clock& clock);
 Result<std::vector<HistoryItem>> list_history(const Result<std::filesystem::path>& located_data_dir);
 
 }  // namespace quillet::history

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
+#include <functional>
 
-#include "platform/result.hpp"
+#include "core/result.hpp"
 
 namespace quillet::platform {
 
-// The per-user folder for the application's data: the system's user data folder joined with
-// the application identifier. Not created here; each user of it creates it when needed.
-// Fails with the reason when the user data folder cannot be determined.
-Result<std::filesystem::path> app_data_dir(std::string_view identifier);
+// Answers the per-user folder for the application's data: the system's user data folder
+// joined with the application identifier, or the reason the system cannot tell. Asked afresh
+// at every use; not created here, each user of it creates it when needed.
+using DataDirQuery = std::function<Result<std::filesystem::path>()>;
+
+// Answers the full path of the running program's executable, as the system reports it, or the
+// reason it cannot.
+using ExecutablePath = std::function<Result<std::string>()>;
 
 }  // namespace quillet::platform

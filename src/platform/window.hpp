@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/result.hpp"
+#include "core/result.hpp"
 
 namespace quillet::platform {
 

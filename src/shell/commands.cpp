@@ -2,11 +2,9 @@
 
 #include "docking/collapse.hpp"
 #include "docking/expand.hpp"
-#include "history/clock.hpp"
 #include "history/line_format.hpp"
 #include "history/store.hpp"
 #include "json/json_writer.hpp"
-#include "platform/paths.hpp"
 #include "shell/window_commands.hpp"
 
 namespace quillet::shell {
@@ -26,19 +24,17 @@ CommandResult boolean_result(const Result<bool>& answer) {
 }  // namespace
 
 void register_commands(Dispatcher& dispatcher, CommandContext context) {
-  // The history file is found afresh on every call: nothing of it is kept between commands.
   dispatcher.add("save_snapshot", [context](const Arguments& args) -> CommandResult {
     auto value = args.value("payload");
     if (!value) return fail(value.error());
     auto payload = history::decode_snapshot_payload(*value);
     if (!payload) return fail(args.invalid("payload", history::kPayloadShape));
-    auto item = history::save_snapshot(platform::app_data_dir(context.config.identifier), *payload,
-                                       history::SystemClock());
+    auto item = history::save_snapshot(context.data_dir(), *payload, context.clock);
     if (!item) return fail(item.error());
     return history::encode_history_line(*item);
   });
   dispatcher.add("list_history", [context](const Arguments&) -> CommandResult {
-    auto items = history::list_history(platform::app_data_dir(context.config.identifier));
+    auto items = history::list_history(context.data_dir());
     if (!items) return fail(items.error());
     return history::encode_history_array(*items);
   });

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/app_config.hpp"
 #include "docking/dock_state.hpp"
-#include "platform/events.hpp"
+#include "platform/clock.hpp"
+#include "platform/event_sink.hpp"
+#include "platform/paths.hpp"
 #include "platform/window.hpp"
-#include "shell/app_config.hpp"
 #include "shell/dispatcher.hpp"
 #include "startup/autostart.hpp"
 
@@ -16,6 +18,9 @@ struct CommandContext {
   platform::EventSink& events;
   docking::SharedDockState& dock;
   const startup::Autostart& autostart;
+  const platform::Clock& clock;
+  // The history file is found afresh on every call: nothing of it is kept between commands.
+  platform::DataDirQuery data_dir;
 };
 
 // The program's command table: every command the page may call, by name.

@@ -8,7 +8,7 @@
 
 #include <simdjson.h>
 
-#include "platform/result.hpp"
+#include "core/result.hpp"
 
 namespace quillet::shell {
 

@@ -1,10 +1,13 @@
 #include "shell/tray_reaction.hpp"
 
+#include "core/events.hpp"
+
 namespace quillet::shell {
 
 namespace {
 
-bool is_left_release(const TrayEvent& event) {
+bool is_left_release(const platform::TrayEvent& event) {
+  using platform::ButtonState, platform::MouseButton, platform::TrayEventKind;
   return event.kind == TrayEventKind::click && event.button == MouseButton::left && event.state == ButtonState::up;
 }
 
@@ -16,7 +19,7 @@ bool is_collapsed(docking::SharedDockState& dock) {
 
 }  // namespace
 
-void on_tray_event(const TrayEvent& event, platform::Window* window, docking::SharedDockState& dock,
+void on_tray_event(const platform::TrayEvent& event, platform::Window* window, docking::SharedDockState& dock,
                    platform::EventSink& events) {
   if (!is_left_release(event) || window == nullptr) return;
   // The floating icon is expanded by the page, which knows its own collapsed look.

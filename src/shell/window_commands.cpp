@@ -1,5 +1,7 @@
 #include "shell/window_commands.hpp"
 
+#include "core/events.hpp"
+
 namespace quillet::shell {
 
 Status set_pinned(platform::Window& window, bool pinned) {

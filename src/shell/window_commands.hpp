@@ -1,7 +1,7 @@
 #pragma once
 
 #include "docking/dock_state.hpp"
-#include "platform/events.hpp"
+#include "platform/event_sink.hpp"
 #include "platform/window.hpp"
 
 namespace quillet::shell {

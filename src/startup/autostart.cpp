@@ -18,7 +18,7 @@ constexpr std::string_view kDisableFailed = "无法关闭开机启动: ";
 
 }  // namespace
 
-Result<std::string> startup_command(const AutostartStore& store, const ExecutablePath& executable) {
+Result<std::string> startup_command(const platform::AutostartStore& store, const platform::ExecutablePath& executable) {
   auto path = executable();
   if (!path) return fail_with(kPathFailed, path.error());
   auto command = store.command_for(*path);

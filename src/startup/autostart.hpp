@@ -1,27 +1,24 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 
-#include "platform/result.hpp"
-#include "startup/autostart_store.hpp"
+#include "core/result.hpp"
+#include "platform/autostart_store.hpp"
+#include "platform/paths.hpp"
 
 namespace quillet::startup {
 
-// Answers the full path of the running program's executable, as the system reports it, or the
-// reason it cannot. Passed in so that tests can pose as a program installed anywhere.
-using ExecutablePath = std::function<Result<std::string>()>;
-
 // The command that starts this program at sign-in: its executable path, quoted in the store's
 // notation, with no arguments. Fails with "无法获取程序路径: " and the reason.
-Result<std::string> startup_command(const AutostartStore& store, const ExecutablePath& executable);
+Result<std::string> startup_command(const platform::AutostartStore& store, const platform::ExecutablePath& executable);
 
 // The launch-at-sign-in setting behind the page's two commands. Nothing is cached: the store
 // is asked on every call, so a change made outside the program shows at once.
+// The executable's path is passed in so that tests can pose as a program installed anywhere.
 class Autostart {
  public:
-  Autostart(AutostartStore& store, ExecutablePath executable)
+  Autostart(platform::AutostartStore& store, platform::ExecutablePath executable)
       : store_(store), executable_(std::move(executable)) {}
 
   // True exactly when the entry exists, is switched on and runs this very executable.
@@ -33,8 +30,8 @@ class Autostart {
   [[nodiscard]] Result<bool> set_enabled(bool enabled) const;
 
  private:
-  AutostartStore& store_;
-  ExecutablePath executable_;
+  platform::AutostartStore& store_;
+  platform::ExecutablePath executable_;
 };
 
 }  // namespace quillet::startup

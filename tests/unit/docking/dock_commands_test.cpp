@@ -3,16 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_window.hpp"
-#include "shell/app_config.hpp"
-#include "shell/commands.hpp"
-#include "startup/fake_autostart_store.hpp"
+#include "fakes/fake_commands.hpp"
 
 namespace quillet::docking {
 namespace {
-
-using testing::FakeWindow;
-using testing::RecordingEvents;
 
 TEST(DockCommands, AnswerNullOrTheErrorTextAndCheckOnlyTheEdgesType) {
   struct Case {
@@ -36,18 +30,11 @@ TEST(DockCommands, AnswerNullOrTheErrorTextAndCheckOnlyTheEdgesType) {
            Case{"expand fails", R"({"cmd":"expand_from_edge"})", "current_monitor",
                 "无法获取屏幕信息: current_monitor failed", false},
        }) {
-    FakeWindow window;
-    if (!c.failing.empty()) window.failing = {c.failing};
-    RecordingEvents events;
-    SharedDockState dock;
-    startup::testing::FakeStore store;
-    startup::Autostart autostart(store, [] { return Result<std::string>("/opt/Quillet/quillet"); });
-    shell::Dispatcher dispatcher;
-    shell::register_commands(dispatcher, {kAppConfig, window, events, dock, autostart});
-
-    auto answer = dispatcher.dispatch_message(c.message);
+    testing::FakeCommands commands;
+    if (!c.failing.empty()) commands.window.failing = {c.failing};
+    auto answer = commands.call(c.message);
     EXPECT_EQ(answer ? *answer : answer.error(), c.answer) << c.name;
-    EXPECT_EQ(!window.last_arguments("set_decorated").empty(), c.reshaped) << c.name;
+    EXPECT_EQ(!commands.window.last_arguments("set_decorated").empty(), c.reshaped) << c.name;
   }
 }
 

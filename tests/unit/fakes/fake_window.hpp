@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/events.hpp"
+#include "platform/event_sink.hpp"
 #include "platform/window.hpp"
 
 namespace quillet::testing {

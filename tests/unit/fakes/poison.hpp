@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "docking/poisonable.hpp"
+#include "core/poisonable.hpp"
 
 namespace quillet::testing {
 

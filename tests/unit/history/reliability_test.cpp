@@ -17,6 +17,7 @@
 
 #include "history/line_format.hpp"
 #include "history/store.hpp"
+#include "linux/system_clock.hpp"
 #include "support.hpp"
 
 namespace quillet::history {
@@ -56,7 +57,7 @@ TEST(Reliability, TwoProcessesAppendingAtOnceNeverMixTheirLines) {
       char go = 0;
       ::close(start[1]);
       if (::read(start[0], &go, 1) != 0) ::_exit(4);  // both start when the pipe closes
-      const SystemClock clock;
+      const posix::SystemClock clock;
       for (int i = 0; i < kRecordsEach; ++i) {
         if (!save_snapshot(data, testing::payload_with(numbered_content(writer, i, 100 + i % 5000)), clock)) {
           ::_exit(1);
@@ -104,7 +105,7 @@ TEST(Reliability, KilledWritersLoseNoCompletedRecordAndLaterSavesWork) {
     if (child == 0) {
       ::close(done[0]);
       std::mt19937_64 sizes(seed);
-      const SystemClock clock;
+      const posix::SystemClock clock;
       for (std::uint64_t i = sequence_base;; ++i) {
         const std::string content = numbered_content(1, i, std::uniform_int_distribution<std::size_t>(0, 1 << 18)(sizes));
         if (!save_snapshot(data, testing::payload_with(content), clock)) ::_exit(1);
@@ -134,7 +135,7 @@ TEST(Reliability, KilledWritersLoseNoCompletedRecordAndLaterSavesWork) {
   std::cout << "[ info ] " << completed.size() << " completed saves, " << lines.size() - listed->size()
             << " unreadable lines after " << kRounds << " kills\n";
 
-  const SystemClock clock;
+  const posix::SystemClock clock;
   auto after = save_snapshot(data, testing::payload_with("after the kills"), clock);
   ASSERT_TRUE(after.has_value()) << after.error();
   auto newest = read_history(data, 1);

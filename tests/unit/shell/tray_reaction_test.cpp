@@ -8,6 +8,10 @@
 namespace quillet::shell {
 namespace {
 
+using platform::ButtonState;
+using platform::MouseButton;
+using platform::TrayEvent;
+using platform::TrayEventKind;
 using testing::FakeWindow;
 using testing::RecordingEvents;
 using Ops = std::vector<std::string>;

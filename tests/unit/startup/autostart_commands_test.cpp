@@ -3,10 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_window.hpp"
-#include "shell/app_config.hpp"
-#include "shell/commands.hpp"
-#include "startup/fake_autostart_store.hpp"
+#include "fakes/fake_commands.hpp"
 
 namespace quillet::startup {
 namespace {
@@ -34,17 +31,10 @@ TEST(AutostartCommands, AnswerJsonBooleansOrTheErrorText) {
            Case{"enabled not a boolean", {R"({"cmd":"set_autostart_enabled","args":{"enabled":"true"}})"}, "",
                 "bridge: invalid argument `enabled` of command `set_autostart_enabled`: expected a boolean"},
        }) {
-    quillet::testing::FakeWindow window;
-    quillet::testing::RecordingEvents events;
-    docking::SharedDockState dock;
-    testing::FakeStore store;
-    if (!c.failing.empty()) store.failing = {c.failing};
-    Autostart autostart(store, [] { return Result<std::string>("/opt/Quillet/quillet"); });
-    shell::Dispatcher dispatcher;
-    shell::register_commands(dispatcher, {kAppConfig, window, events, dock, autostart});
-
+    testing::FakeCommands commands;
+    if (!c.failing.empty()) commands.store.failing = {c.failing};
     shell::CommandResult answer;
-    for (const std::string& message : c.messages) answer = dispatcher.dispatch_message(message);
+    for (const std::string& message : c.messages) answer = commands.call(message);
     EXPECT_EQ(answer ? *answer : answer.error(), c.answer) << c.name;
   }
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/fake_autostart_store.hpp"
+#include "fakes/fake_autostart_store.hpp"
 
 namespace quillet::startup {
 namespace {
 
+using platform::AutostartEntry;
+using platform::ExecutablePath;
 using testing::FakeStore;
 
 constexpr const char* kProgram = "/opt/Quillet/quillet";

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+// The events the page listens to, without data.
+namespace quillet::events {
+
+inline constexpr std::string_view kDockCollapsed = "dock-collapsed";
+inline constexpr std::string_view kDockExpanded = "dock-expanded";
+inline constexpr std::string_view kDockCollapseFailed = "dock-collapse-failed";
+inline constexpr std::string_view kTrayExpandRequested = "tray-expand-requested";
+inline constexpr std::string_view kCloseChoiceRequested = "close-choice-requested";
+
+}  // namespace quillet::events

@@ -1,0 +1,124 @@
+#include "linux/bridge.hpp"
+
+#include <iostream>
+#include <utility>
+
+#include "json/json_writer.hpp"
+
+namespace quillet::gtk {
+
+namespace {
+
+constexpr char kCommandHandler[] = "quillet";
+constexpr char kServiceHandler[] = "quilletShell";
+constexpr char kInjectedApi[] = "/local/quillet/shell/bridge.js";
+
+std::string read_injected_api() {
+  g_autoptr(GBytes) bytes = g_resources_lookup_data(kInjectedApi, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return std::string(data, size);
+}
+
+}  // namespace
+
+Bridge::Bridge(platform::MessageHandler handle_message, ShellServices services, std::string origin)
+    : handle_message_(std::move(handle_message)),
+      services_(std::move(services)),
+      origin_(std::move(origin)),
+      trace_startup_(g_strcmp0(g_getenv("QUILLET_TRACE_STARTUP"), "1") == 0) {}
+
+void Bridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
+  view_ = view;
+  const std::string api = read_injected_api();
+  WebKitUserScript* script =
+      webkit_user_script_new(api.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+
+  g_signal_connect(manager, "script-message-with-reply-received::quillet", G_CALLBACK(on_command), this);
+  g_signal_connect(manager, "script-message-with-reply-received::quilletShell", G_CALLBACK(on_service), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kCommandHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kServiceHandler, nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+}
+
+bool Bridge::showing_own_origin() const {
+  const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri != nullptr && g_str_has_prefix(uri, (origin_ + "/").c_str());
+}
+
+Result<std::string> Bridge::answer(std::string_view message) const { return handle_message_(message); }
+
+Result<std::string> Bridge::serve(std::string_view service) const {
+  if (service == "start-dragging") {
+    services_.start_dragging();
+  } else if (service == "toggle-maximize") {
+    services_.toggle_maximize();
+  } else if (service == "first-paint") {
+    if (trace_startup_) std::cout << "quillet: first paint" << std::endl;
+  } else {
+    return fail("bridge: no such window service");
+  }
+  return std::string(json::null);
+}
+
+void Bridge::reply_to(JSCValue* value, WebKitScriptMessageReply* reply,
+                      Result<std::string> (Bridge::*handle)(std::string_view) const) const {
+  if (!showing_own_origin()) {
+    webkit_script_message_reply_return_error_message(reply, "bridge: calls are answered only for the program's own page");
+    return;
+  }
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "bridge: malformed message: expected a JSON text");
+    return;
+  }
+  g_autofree char* text = jsc_value_to_string(value);
+  auto result = (this->*handle)(text);
+  if (result) {
+    g_autoptr(JSCValue) answer = jsc_value_new_string(jsc_value_get_context(value), result->c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+  } else {
+    webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+  }
+}
+
+gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+  static_cast<const Bridge*>(self)->reply_to(value, reply, &Bridge::answer);
+  return TRUE;
+}
+
+gboolean Bridge::on_service(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+  static_cast<const Bridge*>(self)->reply_to(value, reply, &Bridge::serve);
+  return TRUE;
+}
+
+void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto& bridge = *static_cast<Bridge*>(self);
+  if (event == WEBKIT_LOAD_STARTED) {
+    bridge.page_ready_ = false;
+  } else if (event == WEBKIT_LOAD_FINISHED && bridge.showing_own_origin()) {
+    bridge.page_ready_ = true;
+    for (const auto& pending : std::exchange(bridge.pending_events_, {})) bridge.deliver(pending);
+  }
+}
+
+void Bridge::emit(std::string_view event) {
+  if (!page_ready_) {
+    pending_events_.emplace_back(event);
+    return;
+  }
+  deliver(event);
+}
+
+void Bridge::deliver(std::string_view event) {
+  const std::string script = "window.quillet.__deliver(" + json::quoted(event) + ")";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+}  // namespace quillet::gtk

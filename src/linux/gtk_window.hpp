@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/window.hpp"
+
+namespace quillet::gtk {
+
+// platform::Window over a GTK 3 toplevel on X11.
+//
+// Units: GDK already works in logical ("application") pixels and the X server in physical
+// ones, with the monitor's integer scale factor between them. The core wants physical
+// readings and logical settings, so readings are GDK's values times the scale factor and
+// settings are handed to GDK as they are (rounded to whole logical pixels, GTK's unit).
+// The position is the frame's top-left corner on both sides (gdk_window_get_frame_extents,
+// and gtk_window_move under north-west gravity, where the window manager puts the frame).
+// The size is the client area's on both sides (gtk_window_get_size / gtk_window_resize), so
+// a collapse followed by an expand gives back exactly the size the window had, cycle after
+// cycle; the price is that a window fitted against the right or bottom edge of a work area
+// can reach past it by the thickness of its frame.
+class GtkWindowAdapter final : public platform::Window {
+ public:
+  void attach(GtkWindow* window);
+  [[nodiscard]] GtkWindow* gtk_window() const { return window_; }
+
+  Result<std::optional<platform::Monitor>> current_monitor() override;
+  Result<platform::Point> outer_position() override;
+  Result<platform::Size> size() override;
+  Result<bool> is_minimized() override;
+
+  Status set_min_size(platform::Size logical) override;
+  Status set_decorated(bool decorated) override;
+  Status set_resizable(bool resizable) override;
+  Status set_maximizable(bool maximizable) override;
+  Status set_taskbar_visible(bool visible) override;
+  Status unminimize() override;
+  Status show() override;
+  Status set_size(platform::Size logical) override;
+  Status set_outer_position(platform::Point logical) override;
+  Status focus() override;
+  Status set_always_on_top(bool on_top) override;
+  Status request_close() override;
+
+ private:
+  Result<GdkWindow*> realized() const;
+  Status require_window() const;
+  double scale() const;
+
+  // What the window manager is told about the size: a least size, or a fixed one. Not being
+  // resizable is a fixed size here rather than gtk_window_set_resizable(), since GTK holds a
+  // window that is not resizable at no less than its default size, which would keep the
+  // icon as large as the expanded window.
+  struct SizeHints {
+    int width = -1;
+    int height = -1;
+    bool fixed = false;
+    friend bool operator==(const SizeHints&, const SizeHints&) = default;
+  };
+  // A least size above the window's present size makes the window manager grow the window
+  // at once, and a resize asked for in the same turn of the event loop can then be lost
+  // (openbox leaves the window at the least size). So the least size handed on never
+  // exceeds the window's size; it rises to the one asked for as configure events show the
+  // window grown. A window that is not resizable is held at a fixed size instead.
+  //
+  // GTK moves a shown window at once but resizes it, and writes its size hints, only when
+  // it next lays the window out. A move to a spot where only the new size fits would reach
+  // the window manager with the old size, and be pushed back on screen. So size hints and
+  // resizes also go to the window at once, in the order they are made.
+  void update_size_hints();
+  void update_size_hints(int width, int height);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+
+  GtkWindow* window_ = nullptr;
+  int min_width_ = 0;
+  int min_height_ = 0;
+  bool resizable_ = true;
+  // The size a window that is not resizable is held at: its size when it stopped being
+  // resizable, then every size it is given.
+  int fixed_width_ = 0;
+  int fixed_height_ = 0;
+  SizeHints hints_;
+};
+
+}  // namespace quillet::gtk

@@ -1,0 +1,88 @@
+#include "linux/page_scheme.hpp"
+
+#include <array>
+#include <memory>
+#include <utility>
+
+namespace quillet::gtk {
+
+namespace {
+
+struct PageOrigin {
+  std::string host;
+  std::string resource_prefix;
+};
+
+void respond_not_found(WebKitURISchemeRequest* request) {
+  static constexpr char kBody[] = "not found";
+  GInputStream* stream = g_memory_input_stream_new_from_data(kBody, sizeof kBody - 1, nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof kBody - 1);
+  webkit_uri_scheme_response_set_status(response, 404, "Not Found");
+  webkit_uri_scheme_response_set_content_type(response, "text/plain");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// The resource for a request, or nullptr. Only our host is served; "/" is the entry page.
+GBytes* lookup_page_file(const PageOrigin& origin, const char* uri, std::string& path_out) {
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr || g_strcmp0(g_uri_get_host(parsed), origin.host.c_str()) != 0) return nullptr;
+  path_out = g_uri_get_path(parsed);
+  if (path_out.empty() || path_out == "/") path_out = "/index.html";
+  std::string resource = origin.resource_prefix + path_out;
+  return g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+}
+
+void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& origin = *static_cast<const PageOrigin*>(data);
+  std::string path;
+  GBytes* bytes = lookup_page_file(origin, webkit_uri_scheme_request_get_uri(request), path);
+  if (bytes == nullptr) {
+    respond_not_found(request);
+    return;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, std::string(mime_type_for(path)).c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+std::string_view mime_type_for(std::string_view path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTypes{{
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".woff2", "font/woff2"},
+  }};
+  for (const auto& [suffix, type] : kTypes) {
+    if (path.ends_with(suffix)) return type;
+  }
+  return "application/octet-stream";
+}
+
+void register_page_scheme(WebKitWebContext* context, std::string_view scheme, std::string_view host,
+                          std::string_view resource_prefix) {
+  auto* origin = new PageOrigin{std::string(host), std::string(resource_prefix)};
+  const std::string scheme_name(scheme);
+  webkit_web_context_register_uri_scheme(
+      context, scheme_name.c_str(), serve_page_file, origin,
+      [](gpointer data) { delete static_cast<PageOrigin*>(data); });
+  // A secure context is what the asynchronous clipboard and module scripts ask for; the files
+  // come from the executable, never from a network.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme_name.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme_name.c_str());
+}
+
+}  // namespace quillet::gtk

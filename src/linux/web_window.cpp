@@ -1,0 +1,283 @@
+#include "linux/web_window.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "linux/page_scheme.hpp"
+#include "linux/xdg_paths.hpp"
+
+namespace quillet::gtk {
+
+namespace {
+
+constexpr char kPageResources[] = "/local/quillet/ui";
+constexpr char kWindowIcon[] = "/local/quillet/icons/quillet-16.png";
+
+std::string page_origin(const AppConfig& config) {
+  return std::string(config.page_scheme) + "://" + std::string(config.page_host);
+}
+
+bool automation_requested() {
+  const char* value = std::getenv("QUILLET_AUTOMATION");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+// Persistent website data (local storage keeps the language and theme choices) under the
+// program's data folder. Without a data folder the view still works, but forgets.
+WebKitWebsiteDataManager* create_data_manager(const AppConfig& config) {
+  auto data_dir = xdg::app_data_dir(config.identifier);
+  if (!data_dir) {
+    std::cerr << "Quillet: web data will not be kept: " << data_dir.error() << '\n';
+    return webkit_website_data_manager_new_ephemeral();
+  }
+  const std::string data = (*data_dir / "webview" / "data").string();
+  const std::string cache = (*data_dir / "webview" / "cache").string();
+  return webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
+                                         nullptr);
+}
+
+bool is_own_page(const AppConfig& config, const char* uri) {
+  if (uri == nullptr) return false;
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  return parsed != nullptr && g_strcmp0(g_uri_get_scheme(parsed), std::string(config.page_scheme).c_str()) == 0 &&
+         g_strcmp0(g_uri_get_host(parsed), std::string(config.page_host).c_str()) == 0;
+}
+
+// Only our own page is ever shown: navigations elsewhere (a clicked link, a dropped file)
+// and new windows are refused.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  const auto& config = *static_cast<const AppConfig*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!is_own_page(config, uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+bool offers_text_as_mime_type(const GdkAtom* targets, int count) {
+  for (int i = 0; i < count; ++i) {
+    g_autofree char* name = gdk_atom_name(targets[i]);
+    if (g_str_has_prefix(name, "text/plain")) return true;
+  }
+  return false;
+}
+
+// WebKit hands the page only clipboard text offered under a MIME type ("text/plain"), while
+// terminals and other X11 programs offer text under the classic atoms alone (UTF8_STRING,
+// STRING): the page's Paste would read such text as empty. So whenever the clipboard holds
+// text of that kind, it is offered again, unchanged, under every text target. This cannot
+// wait for the page's read: WebKit refuses a read during which the clipboard changed.
+void offer_text_under_mime_types(GtkClipboard* clipboard) {
+  gtk_clipboard_request_targets(
+      clipboard,
+      [](GtkClipboard* clipboard, GdkAtom* targets, int count, gpointer) {
+        if (targets == nullptr || offers_text_as_mime_type(targets, count) || !gtk_targets_include_text(targets, count)) {
+          return;
+        }
+        gtk_clipboard_request_text(
+            clipboard,
+            [](GtkClipboard* clipboard, const char* text, gpointer) {
+              if (text != nullptr) gtk_clipboard_set_text(clipboard, text, -1);
+            },
+            nullptr);
+      },
+      nullptr);
+}
+
+void keep_clipboard_text_readable() {
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+  g_signal_connect(clipboard, "owner-change", G_CALLBACK(+[](GtkClipboard* clipboard, GdkEvent*, gpointer) {
+                     offer_text_under_mime_types(clipboard);
+                   }),
+                   nullptr);
+  offer_text_under_mime_types(clipboard);
+}
+
+// The page may read the clipboard (its Paste button); every other permission is refused.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  const auto& config = *static_cast<const AppConfig*>(data);
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && is_own_page(config, webkit_web_view_get_uri(view))) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+Status open_display() {
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    return fail(std::string("cannot open the X11 display ") + (display != nullptr ? display : "(DISPLAY is not set)"));
+  }
+  return {};
+}
+
+WebWindow::WebWindow(const AppConfig& config, platform::MessageHandler handle_message,
+                     platform::WindowEventHandlers handlers)
+    : config_(config),
+      handlers_(std::move(handlers)),
+      bridge_(std::move(handle_message), ShellServices{[this] { start_dragging(); }, [this] { toggle_maximize(); }},
+              page_origin(config)),
+      automation_(automation_requested()) {}
+
+WebWindow::~WebWindow() {
+  if (window_.gtk_window() != nullptr) gtk_widget_destroy(GTK_WIDGET(window_.gtk_window()));
+}
+
+WebKitWebContext* WebWindow::create_context() {
+  g_autoptr(WebKitWebsiteDataManager) data_manager = create_data_manager(config_);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_page_scheme(context, config_.page_scheme, config_.page_host, kPageResources);
+
+  // A WebDriver session is accepted only when the test harness asks for it.
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                       auto& owner = *static_cast<WebWindow*>(self);
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, std::string(owner.config_.product_name).c_str());
+                       webkit_application_info_set_version(info, owner.config_.version_major,
+                                                           owner.config_.version_minor, owner.config_.version_micro);
+                       webkit_automation_session_set_application_info(session, info);
+                       webkit_application_info_unref(info);
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) { return view; }),
+                                        owner.view_);
+                     }),
+                     this);
+  }
+  return context;
+}
+
+WebKitWebView* WebWindow::create_view(WebKitWebContext* context) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitSettings* settings = webkit_settings_new();
+  // A text tool gains nothing from GPU compositing and it costs memory.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, automation_);
+  // Under test, the page's console goes to standard output, where the harness looks for errors.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation_);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, "is-controlled-by-automation",
+                                            automation_, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  bridge_.attach(webkit_web_view_get_user_content_manager(view), view);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<AppConfig*>(&config_));
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), const_cast<AppConfig*>(&config_));
+  keep_clipboard_text_readable();
+  g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) {
+                     return static_cast<GtkWidget*>(nullptr);
+                   }),
+                   nullptr);
+  return view;
+}
+
+Status WebWindow::create_window() {
+  const WindowConfig& settings = config_.window;
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  window_.attach(window);
+  gtk_window_set_title(window, std::string(settings.title).c_str());
+  gtk_window_set_role(window, std::string(settings.label).c_str());
+  g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_resource(kWindowIcon, nullptr);
+  if (icon != nullptr) gtk_window_set_icon(window, icon);
+  gtk_window_set_default_size(window, settings.width, settings.height);
+  gtk_window_set_decorated(window, settings.decorated);
+  gtk_window_set_keep_above(window, settings.always_on_top);
+  if (auto ok = window_.set_min_size({static_cast<double>(settings.min_width), static_cast<double>(settings.min_height)});
+      !ok) {
+    return ok;
+  }
+
+  g_autoptr(WebKitWebContext) context = create_context();
+  view_ = create_view(context);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
+  connect_window_events();
+
+  const std::string entry = page_origin(config_) + "/" + std::string(config_.page_entry);
+  webkit_web_view_load_uri(view_, entry.c_str());
+  gtk_widget_show_all(widget);
+  gtk_window_present(window);
+  return {};
+}
+
+void WebWindow::connect_window_events() {
+  GtkWidget* widget = GTK_WIDGET(window_.gtk_window());
+  g_signal_connect(widget, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     auto& owner = *static_cast<WebWindow*>(self);
+                     return owner.handlers_.close_requested && !owner.handlers_.close_requested();
+                   }),
+                   this);
+  g_signal_connect(widget, "window-state-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
+                     auto& owner = *static_cast<WebWindow*>(self);
+                     if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 && owner.handlers_.size_changed) {
+                       owner.handlers_.size_changed();
+                     }
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(widget, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure*, gpointer self) -> gboolean {
+                     auto& owner = *static_cast<WebWindow*>(self);
+                     if (owner.handlers_.moved) owner.handlers_.moved();
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<WebWindow*>(self)->window_.attach(nullptr);
+                     gtk_main_quit();
+                   }),
+                   this);
+  // Under automation the driver ends its session by closing the view.
+  if (automation_) {
+    g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
+                       gtk_widget_destroy(GTK_WIDGET(window));
+                     }),
+                     widget);
+  }
+}
+
+void WebWindow::start_dragging() {
+  GtkWindow* window = window_.gtk_window();
+  if (window == nullptr) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window)));
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+  gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+}
+
+void WebWindow::toggle_maximize() {
+  GtkWindow* window = window_.gtk_window();
+  if (window == nullptr) return;
+  if (gtk_window_is_maximized(window)) {
+    gtk_window_unmaximize(window);
+  } else {
+    gtk_window_maximize(window);
+  }
+}
+
+void WebWindow::run() {
+  if (window_.gtk_window() != nullptr) gtk_main();
+}
+
+}  // namespace quillet::gtk
