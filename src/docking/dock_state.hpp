@@ -3,19 +3,13 @@
 #include <optional>
 
 #include "core/poisonable.hpp"
+#include "platform/window.hpp"
 
 namespace quillet::docking {
 
 // A window rectangle in logical pixels, position of the outer frame's top-left corner in
 // virtual-screen coordinates (possibly negative). Kept unrounded.
-struct DockRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-
-  friend bool operator==(const DockRect&, const DockRect&) = default;
-};
+using DockRect = platform::Rect;
 
 // The window's two shapes and what each remembers. One per process, never written to disk.
 struct DockState {
@@ -28,5 +22,12 @@ struct DockState {
 };
 
 using SharedDockState = Poisonable<DockState>;
+
+// A poisoned lock reads as expanded, the shape the window starts in: bringing that window
+// forward, or turning it into the icon, is harmless either way.
+inline bool is_collapsed(SharedDockState& dock) {
+  auto state = dock.lock();
+  return !state.poisoned() && state->collapsed;
+}
 
 }  // namespace quillet::docking

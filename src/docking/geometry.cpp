@@ -28,8 +28,8 @@ double restored_coordinate(double coordinate, double start, double extent, doubl
 }
 
 DockRect default_geometry(const LogicalWorkArea& area) {
-  return {((area.x + area.width) - kDefaultWidth) - kDefaultRightGap,
-          std::max((area.height - kDefaultHeight) * 0.5, kDefaultTopGap) + area.y, kDefaultWidth, kDefaultHeight};
+  return {((area.rect.x + area.rect.width) - kDefaultWidth) - kDefaultRightGap,
+          std::max((area.rect.height - kDefaultHeight) * 0.5, kDefaultTopGap) + area.rect.y, kDefaultWidth, kDefaultHeight};
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ DockRect default_geometry(const LogicalWorkArea& area) {
 LogicalWorkArea logical_work_area(const platform::Monitor& monitor) {
   const double s = std::isfinite(monitor.scale_factor) && monitor.scale_factor > 0 ? monitor.scale_factor : 1.0;
   const platform::Rect& work = monitor.work_area;
-  return {work.x / s, work.y / s, work.width / s, work.height / s, s};
+  return {{work.x / s, work.y / s, work.width / s, work.height / s}, s};
 }
 
 Result<std::optional<LogicalWorkArea>> window_work_area(platform::Window& window) {
@@ -57,15 +57,15 @@ Result<LogicalWorkArea> required_work_area(platform::Window& window) {
 platform::Point to_logical(platform::Point physical, double scale) { return {physical.x / scale, physical.y / scale}; }
 
 platform::Point place_icon(platform::Point candidate, const LogicalWorkArea& area) {
-  return {icon_coordinate(candidate.x, area.x, area.width), icon_coordinate(candidate.y, area.y, area.height)};
+  return {icon_coordinate(candidate.x, area.rect.x, area.rect.width), icon_coordinate(candidate.y, area.rect.y, area.rect.height)};
 }
 
 DockRect restore_geometry(const std::optional<DockRect>& saved, const LogicalWorkArea& area) {
   const DockRect start = saved.value_or(default_geometry(area));
-  const double width = restored_length(start.width, kMinWidth, area.width);
-  const double height = restored_length(start.height, kMinHeight, area.height);
-  return {restored_coordinate(start.x, area.x, area.width, width),
-          restored_coordinate(start.y, area.y, area.height, height), width, height};
+  const double width = restored_length(start.width, kMinWidth, area.rect.width);
+  const double height = restored_length(start.height, kMinHeight, area.rect.height);
+  return {restored_coordinate(start.x, area.rect.x, area.rect.width, width),
+          restored_coordinate(start.y, area.rect.y, area.rect.height, height), width, height};
 }
 
 }  // namespace quillet::docking

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/app_config.hpp"
 #include "docking/dock_state.hpp"
 #include "platform/window.hpp"
 
@@ -10,20 +11,17 @@ namespace quillet::docking {
 // Every docking length is in logical pixels.
 inline constexpr double kIconSize = 56;
 inline constexpr double kIconMargin = 8;  // the icon's least distance to each edge of the work area
-inline constexpr double kMinWidth = 620;
-inline constexpr double kMinHeight = 420;
-inline constexpr double kDefaultWidth = 900;
-inline constexpr double kDefaultHeight = 620;
+inline constexpr double kMinWidth = kAppConfig.window.min_width;
+inline constexpr double kMinHeight = kAppConfig.window.min_height;
+inline constexpr double kDefaultWidth = kAppConfig.window.width;
+inline constexpr double kDefaultHeight = kAppConfig.window.height;
 inline constexpr double kDefaultRightGap = 20;
 inline constexpr double kDefaultTopGap = 20;
 
 // The work area of the window's monitor in logical pixels, with the monitor's scale factor
 // that turned its physical values into these.
 struct LogicalWorkArea {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
+  platform::Rect rect;
   double scale = 1.0;
 
   friend bool operator==(const LogicalWorkArea&, const LogicalWorkArea&) = default;

@@ -7,16 +7,6 @@
 
 namespace quillet::docking {
 
-namespace {
-
-// A poisoned lock counts as expanded, the shape the window starts in.
-bool is_collapsed(SharedDockState& dock) {
-  auto state = dock.lock();
-  return !state.poisoned() && state->collapsed;
-}
-
-}  // namespace
-
 void react_to_size_change(platform::Window& window, platform::EventSink& events, SharedDockState& dock) {
   auto minimized = window.is_minimized();
   if (!minimized || !*minimized) return;

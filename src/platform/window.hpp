@@ -21,6 +21,8 @@ struct Rect {
   double y = 0;
   double width = 0;
   double height = 0;
+
+  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // The monitor a window is on: its work area (the screen less panels and docks) in physical

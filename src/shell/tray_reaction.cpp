@@ -11,19 +11,13 @@ bool is_left_release(const platform::TrayEvent& event) {
   return event.kind == TrayEventKind::click && event.button == MouseButton::left && event.state == ButtonState::up;
 }
 
-// A poisoned lock reads as expanded: bringing the window forward is harmless either way.
-bool is_collapsed(docking::SharedDockState& dock) {
-  auto state = dock.lock();
-  return !state.poisoned() && state->collapsed;
-}
-
 }  // namespace
 
 void on_tray_event(const platform::TrayEvent& event, platform::Window* window, docking::SharedDockState& dock,
                    platform::EventSink& events) {
   if (!is_left_release(event) || window == nullptr) return;
   // The floating icon is expanded by the page, which knows its own collapsed look.
-  if (is_collapsed(dock)) {
+  if (docking::is_collapsed(dock)) {
     events.emit(events::kTrayExpandRequested);
     return;
   }

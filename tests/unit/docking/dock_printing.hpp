@@ -5,12 +5,17 @@
 
 #include "docking/dock_state.hpp"
 
-// Readable failure messages for the docking records.
-namespace quillet::docking {
+// Readable failure messages for the docking records. A rectangle's printer stands beside its
+// type, where GoogleTest looks for it.
+namespace quillet::platform {
 
-inline void PrintTo(const DockRect& rect, std::ostream* out) {
+inline void PrintTo(const Rect& rect, std::ostream* out) {
   *out << '(' << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height << ')';
 }
+
+}  // namespace quillet::platform
+
+namespace quillet::docking {
 
 inline void print_optional(const std::optional<DockRect>& rect, std::ostream* out) {
   if (rect) {

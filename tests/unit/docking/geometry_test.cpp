@@ -22,11 +22,11 @@ TEST(LogicalWorkArea, DividesEveryValueByTheMonitorsScaleUnrounded) {
     LogicalWorkArea expected;
   };
   for (const Case& c : {
-           Case{"scale 1", kFullHd, {0, 0, 1920, 1040, 1.0}},
-           Case{"scale 1.5", kScaled, {0, 0, 2560 / 1.5, 928, 1.5}},
-           Case{"second monitor left of the first", {{-2400, -300, 2400, 1500}, 1.5}, {-1600, -200, 1600, 1000, 1.5}},
-           Case{"unknown density counts as 1", {{0, 0, 1920, 1040}, 0.0}, {0, 0, 1920, 1040, 1.0}},
-           Case{"non-finite density counts as 1", {{0, 0, 1920, 1040}, NAN}, {0, 0, 1920, 1040, 1.0}},
+           Case{"scale 1", kFullHd, {{0, 0, 1920, 1040}, 1.0}},
+           Case{"scale 1.5", kScaled, {{0, 0, 2560 / 1.5, 928}, 1.5}},
+           Case{"second monitor left of the first", {{-2400, -300, 2400, 1500}, 1.5}, {{-1600, -200, 1600, 1000}, 1.5}},
+           Case{"unknown density counts as 1", {{0, 0, 1920, 1040}, 0.0}, {{0, 0, 1920, 1040}, 1.0}},
+           Case{"non-finite density counts as 1", {{0, 0, 1920, 1040}, NAN}, {{0, 0, 1920, 1040}, 1.0}},
        }) {
     EXPECT_EQ(logical_work_area(c.monitor), c.expected) << c.name;
   }
