@@ -65,35 +65,56 @@ Result<std::string> Bridge::serve(std::string_view service) const {
   return std::string(json::null);
 }
 
-void Bridge::reply_to(JSCValue* value, WebKitScriptMessageReply* reply,
-                      Result<std::string> (Bridge::*handle)(std::string_view) const) const {
+std::optional<std::string> Bridge::accepted(JSCValue* value, WebKitScriptMessageReply* reply) const {
   if (!showing_own_origin()) {
     webkit_script_message_reply_return_error_message(reply, "bridge: calls are answered only for the program's own page");
-    return;
+    return std::nullopt;
   }
   if (!jsc_value_is_string(value)) {
     webkit_script_message_reply_return_error_message(reply, "bridge: malformed message: expected a JSON text");
-    return;
+    return std::nullopt;
   }
   g_autofree char* text = jsc_value_to_string(value);
-  auto result = (this->*handle)(text);
+  return std::string(text);
+}
+
+void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result) {
   if (result) {
-    g_autoptr(JSCValue) answer = jsc_value_new_string(jsc_value_get_context(value), result->c_str());
+    g_autoptr(JSCValue) answer = jsc_value_new_string(context, result->c_str());
     webkit_script_message_reply_return_value(reply, answer);
   } else {
     webkit_script_message_reply_return_error_message(reply, result.error().c_str());
   }
 }
 
+// The clipboard's owner answers when it will, so the reply is kept until the text arrives.
+void Bridge::answer_with_clipboard_text(JSCContext* context, WebKitScriptMessageReply* reply) const {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  services_.read_clipboard_text([context, reply](std::string_view text) {
+    answer_with(context, reply, json::quoted(text));
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  });
+}
+
 gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self) {
-  static_cast<const Bridge*>(self)->reply_to(value, reply, &Bridge::answer);
+  const auto& bridge = *static_cast<const Bridge*>(self);
+  if (auto message = bridge.accepted(value, reply)) answer_with(jsc_value_get_context(value), reply, bridge.answer(*message));
   return TRUE;
 }
 
 gboolean Bridge::on_service(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self) {
-  static_cast<const Bridge*>(self)->reply_to(value, reply, &Bridge::serve);
+  const auto& bridge = *static_cast<const Bridge*>(self);
+  auto service = bridge.accepted(value, reply);
+  if (!service) return TRUE;
+  if (*service == "read-clipboard-text") {
+    bridge.answer_with_clipboard_text(jsc_value_get_context(value), reply);
+  } else {
+    answer_with(jsc_value_get_context(value), reply, bridge.serve(*service));
+  }
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,16 @@
 
 namespace quillet::gtk {
 
+// Receives the clipboard's text once it has arrived: empty when the clipboard holds none.
+using ClipboardTextReceiver = std::function<void(std::string_view text)>;
+
 // The window shell's own services, answered here and never seen by the dispatcher.
 struct ShellServices {
   std::function<void()> start_dragging;
   std::function<void()> toggle_maximize;
+  // Reads the clipboard's text, in whatever text form its owner offers it, without taking
+  // the clipboard over.
+  std::function<void(ClipboardTextReceiver)> read_clipboard_text;
 };
 
 // The transport between the page and the dispatcher: a script message handler with reply for
@@ -37,8 +44,10 @@ class Bridge final : public platform::EventSink {
   Result<std::string> serve(std::string_view service) const;
 
  private:
-  void reply_to(JSCValue* value, WebKitScriptMessageReply* reply,
-                Result<std::string> (Bridge::*handle)(std::string_view) const) const;
+  // The message's text when it may be answered; otherwise answers the error itself.
+  std::optional<std::string> accepted(JSCValue* value, WebKitScriptMessageReply* reply) const;
+  static void answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result);
+  void answer_with_clipboard_text(JSCContext* context, WebKitScriptMessageReply* reply) const;
   static gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
   static gboolean on_service(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

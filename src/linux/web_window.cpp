@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "linux/page_scheme.hpp"
 #include "linux/xdg_paths.hpp"
@@ -64,53 +65,22 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
-bool offers_text_as_mime_type(const GdkAtom* targets, int count) {
-  for (int i = 0; i < count; ++i) {
-    g_autofree char* name = gdk_atom_name(targets[i]);
-    if (g_str_has_prefix(name, "text/plain")) return true;
-  }
-  return false;
-}
-
-// WebKit hands the page only clipboard text offered under a MIME type ("text/plain"), while
-// terminals and other X11 programs offer text under the classic atoms alone (UTF8_STRING,
-// STRING): the page's Paste would read such text as empty. So whenever the clipboard holds
-// text of that kind, it is offered again, unchanged, under every text target. This cannot
-// wait for the page's read: WebKit refuses a read during which the clipboard changed.
-void offer_text_under_mime_types(GtkClipboard* clipboard) {
-  gtk_clipboard_request_targets(
-      clipboard,
-      [](GtkClipboard* clipboard, GdkAtom* targets, int count, gpointer) {
-        if (targets == nullptr || offers_text_as_mime_type(targets, count) || !gtk_targets_include_text(targets, count)) {
-          return;
-        }
-        gtk_clipboard_request_text(
-            clipboard,
-            [](GtkClipboard* clipboard, const char* text, gpointer) {
-              if (text != nullptr) gtk_clipboard_set_text(clipboard, text, -1);
-            },
-            nullptr);
-      },
-      nullptr);
-}
-
-void keep_clipboard_text_readable() {
+// GTK's text request understands every form X11 programs offer text in (UTF8_STRING,
+// STRING, the MIME types), and reading leaves the clipboard with its owner.
+void read_clipboard_text(ClipboardTextReceiver receive) {
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
-  g_signal_connect(clipboard, "owner-change", G_CALLBACK(+[](GtkClipboard* clipboard, GdkEvent*, gpointer) {
-                     offer_text_under_mime_types(clipboard);
-                   }),
-                   nullptr);
-  offer_text_under_mime_types(clipboard);
+  gtk_clipboard_request_text(
+      clipboard,
+      [](GtkClipboard*, const char* text, gpointer data) {
+        std::unique_ptr<ClipboardTextReceiver> receive(static_cast<ClipboardTextReceiver*>(data));
+        (*receive)(text != nullptr ? text : "");
+      },
+      new ClipboardTextReceiver(std::move(receive)));
 }
 
-// The page may read the clipboard (its Paste button); every other permission is refused.
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
-  const auto& config = *static_cast<const AppConfig*>(data);
-  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && is_own_page(config, webkit_web_view_get_uri(view))) {
-    webkit_permission_request_allow(request);
-  } else {
-    webkit_permission_request_deny(request);
-  }
+// The page asks for no permission: it reads the clipboard through the window shell.
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
   return TRUE;
 }
 
@@ -129,7 +99,7 @@ WebWindow::WebWindow(const AppConfig& config, platform::MessageHandler handle_me
                      platform::WindowEventHandlers handlers)
     : config_(config),
       handlers_(std::move(handlers)),
-      bridge_(std::move(handle_message), ShellServices{[this] { start_dragging(); }, [this] { toggle_maximize(); }},
+      bridge_(std::move(handle_message), ShellServices{[this] { start_dragging(); }, [this] { toggle_maximize(); }, read_clipboard_text},
               page_origin(config)),
       automation_(automation_requested()) {}
 
@@ -182,8 +152,7 @@ WebKitWebView* WebWindow::create_view(WebKitWebContext* context) {
   g_object_unref(content);
   bridge_.attach(webkit_web_view_get_user_content_manager(view), view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<AppConfig*>(&config_));
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), const_cast<AppConfig*>(&config_));
-  keep_clipboard_text_readable();
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) {
                      return static_cast<GtkWidget*>(nullptr);
                    }),

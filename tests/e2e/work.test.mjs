@@ -450,6 +450,32 @@ describe("editor actions and autosave", () => {
   });
 });
 
+test("a copy another program made stays its own, pasted or not, also after Quillet quits", async () => {
+  for (const pasted of [true, false]) {
+    const app = await startInEnglish();
+    let copy;
+    try {
+      const text = `copied in a terminal (${pasted ? "pasted" : "not pasted"}) ✓`;
+      copy = await terminalCopy(app, text);
+      if (pasted) {
+        await click(app, "pasteBtn");
+        await waitFor(async () => timed("Pasted").test((await shown(app)).status), { what: "the pasted status" });
+        assert.equal((await shown(app)).text, text);
+      } else {
+        // Long enough for a program watching the clipboard to have taken it over.
+        await new Promise((done) => setTimeout(done, 1000));
+      }
+      assert.ok(copy.owns(), `xclip owns the clipboard while Quillet runs (${pasted ? "pasted" : "not pasted"})`);
+      assert.equal(await app.stop(), 0);
+      assert.ok(copy.owns(), `xclip owns the clipboard after Quillet quit (${pasted ? "pasted" : "not pasted"})`);
+      assert.equal(await app.x("xclip", "-o", "-selection", "clipboard"), text);
+    } finally {
+      copy?.stop();
+      await app.stop();
+    }
+  }
+});
+
 /** Puts `text` on the X clipboard with xclip, which keeps serving it from the background. */
 async function setClipboard(app, text, targets) {
   await new Promise((done, fail) => {
@@ -458,11 +484,23 @@ async function setClipboard(app, text, targets) {
     xclip.on("exit", (code) => (code === 0 ? done() : fail(new Error(`xclip exited with ${code}`))));
     xclip.stdin.end(text);
   });
-  // The program offers text again under a MIME type once xclip owns the clipboard.
-  await waitFor(async () => (await app.x("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS")).includes("text/plain"), {
-    timeoutMs: 5000,
-    what: "the clipboard to offer text/plain",
+}
+
+/**
+ * Makes xclip the clipboard's owner with `text` offered as terminals offer it (UTF8_STRING and
+ * STRING, no MIME type). xclip keeps running in the foreground exactly as long as it owns the
+ * clipboard, so `owns()` tells whether another program took the clipboard over.
+ */
+async function terminalCopy(app, text) {
+  const xclip = spawn("xclip", ["-selection", "clipboard", "-quiet"], { env: app.env, stdio: ["pipe", "ignore", "ignore"] });
+  xclip.stdin.end(text);
+  await waitFor(async () => (await app.x("xclip", "-o", "-selection", "clipboard")) === text, {
+    what: "xclip to own the clipboard",
   });
+  return {
+    owns: () => xclip.exitCode === null && xclip.signalCode === null,
+    stop: () => xclip.exitCode === null && xclip.kill(),
+  };
 }
 
 /** The text on the X clipboard; empty when nothing there offers text (as after copying ""). */

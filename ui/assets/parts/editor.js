@@ -1,6 +1,7 @@
 // The editor's actions: paste, copy result, save and clear, typing with its autosave, and a
 // record of the history put back.
 import { byId, on } from "../platform/dom.js";
+import * as native from "../platform/native.js";
 import { recordEdit, storeSnapshot } from "./snapshots.js";
 import { LEAVE, runSearch } from "./search.js";
 import { setStatus, setTimedStatus } from "./status.js";
@@ -9,7 +10,7 @@ import { setStatus, setTimedStatus } from "./status.js";
 export async function paste() {
   let text;
   try {
-    text = await navigator.clipboard.readText();
+    text = await native.readClipboardText();
   } catch (error) {
     console.error("clipboard read failed:", error);
     setStatus("clipboardReadFailed");

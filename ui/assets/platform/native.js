@@ -1,5 +1,5 @@
-// The native side as the page sees it: its eight commands, its five events and the two window
-// moves. Every command and event name stands here and nowhere else.
+// The native side as the page sees it: its eight commands, its five events, the two window
+// moves and the clipboard's text. Every command and event name stands here and nowhere else.
 
 const invoke = (command, args) => window.quillet.invoke(command, args);
 const listen = (event, handler) => window.quillet.listen(event, handler);
@@ -22,6 +22,12 @@ export const onCollapseFailed = (handler) => listen("dock-collapse-failed", hand
 export const onTrayExpandRequested = (handler) => listen("tray-expand-requested", handler);
 /** A request to close the window (its close button, Alt+F4), which the page answers. */
 export const onCloseRequested = (handler) => listen("close-choice-requested", handler);
+
+/**
+ * The clipboard's text, in whatever text form its owner offers it; empty when it holds none.
+ * Read by the window shell, so that the clipboard stays with the program that owns it.
+ */
+export const readClipboardText = () => window.quillet.readClipboardText();
 
 /** Moves the window with the pointer, as the window manager's own title bar would. */
 export const startDragging = () => window.quillet.startDragging();
