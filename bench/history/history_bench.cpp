@@ -14,12 +14,15 @@
 
 #include "history/line_format.hpp"
 #include "history/store.hpp"
+#include "linux/posix_file.hpp"
 #include "linux/system_clock.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quillet::history;
+
+const quillet::posix::PosixFileAccess kFiles;
 
 class BenchFolder {
  public:
@@ -83,7 +86,7 @@ const fs::path& data_dir_with(std::size_t records) {
 void list_history_of(benchmark::State& state) {
   const fs::path& dir = data_dir_with(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto items = list_history(dir);
+    auto items = list_history(kFiles, dir);
     if (!items || items->size() != kHistoryLimit) state.SkipWithError("listing failed");
     benchmark::DoNotOptimize(items);
   }
@@ -105,7 +108,7 @@ void save_snapshot_of(benchmark::State& state) {
   const SnapshotPayload payload{"autosave", std::string(static_cast<std::size_t>(state.range(0)), 'y'), "", "", 0};
   const quillet::posix::SystemClock clock;
   for (auto _ : state) {
-    if (!save_snapshot(dir, payload, clock)) state.SkipWithError("save failed");
+    if (!save_snapshot(kFiles, dir, payload, clock)) state.SkipWithError("save failed");
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * state.range(0));

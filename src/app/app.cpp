@@ -43,7 +43,7 @@ int run() {
 
   startup::Autostart autostart(system->autostart_store(), system->executable_path());
   shell::register_commands(dispatcher, {config, system->window(), system->events(), dock, autostart, system->clock(),
-                                        system->data_dir()});
+                                        system->files(), system->data_dir()});
 
   if (auto created = system->create_window(); !created) return start_failure(created.error());
 

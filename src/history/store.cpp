@@ -1,12 +1,6 @@
 #include "history/store.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -31,70 +25,14 @@ constexpr std::string_view kReadError = "无法读取历史记录: ";
 // Large enough that a listing of ordinary snapshots needs a handful of reads.
 constexpr std::size_t kReadBlockBytes = 256 * 1024;
 
-std::string failure(std::string_view prefix, int error) { return std::string(prefix) + std::strerror(error); }
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
-// Fails with the errno of the call.
-Result<std::uint64_t> file_size(int fd) {
-  struct stat status{};
-  if (::fstat(fd, &status) != 0) return fail(std::strerror(errno));
-  return static_cast<std::uint64_t>(status.st_size);
-}
-
-Status write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return fail(std::strerror(errno));
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-Status read_all(int fd, char* buffer, std::size_t length, std::uint64_t offset) {
-  while (length > 0) {
-    const ssize_t got = ::pread(fd, buffer, length, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(std::strerror(errno));
-    if (got == 0) return fail("the file became shorter while it was read");
-    buffer += got;
-    length -= static_cast<std::size_t>(got);
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return {};
-}
-
-// Orders our own appenders (other instances of the program): while one appends, another must
-// not judge the file's end, or it would see a line half written and add a needless break, or
-// miss the break after a writer that was killed mid-line. Readers take no lock. Where the file
-// system offers no locks the append goes ahead unordered, as it would without this.
-void lock_for_append(int fd) {
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-}
-
 // An append that was cut off leaves the file without a final line feed; the next record must
 // not be glued to that broken line, or it would be unreadable with it.
-Result<bool> needs_separator(int fd) {
-  auto size = file_size(fd);
+Result<bool> needs_separator(const platform::File& file) {
+  auto size = file.size();
   if (!size) return fail(size.error());
   if (*size == 0) return false;
   char last = '\n';
-  if (auto read = read_all(fd, &last, 1, *size - 1); !read) return fail(read.error());
+  if (auto read = file.read_at(*size - 1, {&last, 1}); !read) return fail(read.error());
   return last != '\n';
 }
 
@@ -106,7 +44,8 @@ std::string_view without_carriage_return(std::string_view line) {
 
 // Hands each line of the first `size` bytes of the file to `visit`, last line first, until
 // `visit` answers false. A final line feed yields an empty last line, which no reader accepts.
-Status visit_lines_backwards(int fd, std::uint64_t size, const std::function<bool(std::string_view)>& visit) {
+Status visit_lines_backwards(const platform::File& file, std::uint64_t size,
+                             const std::function<bool(std::string_view)>& visit) {
   std::string window;         // file bytes [start, start + window.size())
   std::uint64_t start = size;
   std::size_t unvisited = 0;  // window[0, unvisited) has not been handed out yet
@@ -124,7 +63,7 @@ Status visit_lines_backwards(int fd, std::uint64_t size, const std::function<boo
     // bounded number of times rather than once per block.
     const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kReadBlockBytes, unvisited), start));
     std::string wider(block + unvisited, '\0');
-    if (auto read = read_all(fd, wider.data(), block, start - block); !read) return read;
+    if (auto read = file.read_at(start - block, {wider.data(), block}); !read) return read;
     std::memcpy(wider.data() + block, window.data(), unvisited);
     window = std::move(wider);
     start -= block;
@@ -142,39 +81,41 @@ Result<std::filesystem::path> resolve_data_dir(const Result<std::filesystem::pat
   return *located;
 }
 
-Status append_history_item(const std::filesystem::path& data_dir, const HistoryItem& item) {
-  const auto path = data_dir / kHistoryFileName;
-  // Read access too: only to look at the last byte (see needs_separator).
-  const UniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  if (!fd) return fail(failure(kWriteError, errno));
+Status append_history_item(const platform::FileAccess& files, const std::filesystem::path& data_dir,
+                           const HistoryItem& item) {
+  auto file = files.open_for_append(data_dir / kHistoryFileName);
+  if (!file) return fail(std::string(kWriteError) + file.error());
 
   if (auto field = invalid_utf8_field(item)) {
     return fail(std::string(kEncodeError) + "the text of `" + std::string(*field) + "` is not valid UTF-8");
   }
-  lock_for_append(fd.get());
-  auto separate = needs_separator(fd.get());
+  // Orders our own appenders (other instances of the program): while one appends, another
+  // must not judge the file's end, or it would see a line half written and add a needless
+  // break, or miss the break after a writer that was killed mid-line. Readers take no lock.
+  (*file)->lock_for_append();
+  auto separate = needs_separator(**file);
   if (!separate) return fail(std::string(kSaveError) + separate.error());
 
   std::string record = *separate ? "\n" : "";
   append_history_line(record, item);
   record += '\n';
-  if (auto written = write_all(fd.get(), record); !written) return fail(std::string(kSaveError) + written.error());
+  if (auto written = (*file)->append(record); !written) return fail(std::string(kSaveError) + written.error());
   return {};
 }
 
-Result<std::vector<HistoryItem>> read_history(const std::filesystem::path& data_dir, std::size_t limit) {
+Result<std::vector<HistoryItem>> read_history(const platform::FileAccess& files, const std::filesystem::path& data_dir,
+                                              std::size_t limit) {
   std::vector<HistoryItem> items;
-  const auto path = data_dir / kHistoryFileName;
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd && errno == ENOENT) return items;
-  if (!fd) return fail(failure(kReadError, errno));
-  auto size = file_size(fd.get());
+  auto file = files.open_for_reading(data_dir / kHistoryFileName);
+  if (!file) return fail(std::string(kReadError) + file.error());
+  if (!*file) return items;
+  auto size = (*file)->size();
   if (!size) return fail(std::string(kReadError) + size.error());
   if (limit == 0) return items;
 
   // Each line is read on its own, UTF-8 validation included: a damaged line costs only itself.
   simdjson::dom::parser parser;
-  auto visited = visit_lines_backwards(fd.get(), *size, [&](std::string_view line) {
+  auto visited = visit_lines_backwards(**file, *size, [&](std::string_view line) {
     if (auto item = decode_history_line(line, parser)) items.push_back(std::move(*item));
     return items.size() < limit;
   });
@@ -182,19 +123,21 @@ Result<std::vector<HistoryItem>> read_history(const std::filesystem::path& data_
   return items;
 }
 
-Result<HistoryItem> save_snapshot(const Result<std::filesystem::path>& located_data_dir,
-                                  const SnapshotPayload& payload, const platform::Clock& clock) {
+Result<HistoryItem> save_snapshot(const platform::FileAccess& files,
+                                  const Result<std::filesystem::path>& located_data_dir, const SnapshotPayload& payload,
+                                  const platform::Clock& clock) {
   HistoryItem item = build_history_item(payload, clock);
   auto data_dir = resolve_data_dir(located_data_dir);
   if (!data_dir) return fail(data_dir.error());
-  if (auto appended = append_history_item(*data_dir, item); !appended) return fail(appended.error());
+  if (auto appended = append_history_item(files, *data_dir, item); !appended) return fail(appended.error());
   return item;
 }
 
-Result<std::vector<HistoryItem>> list_history(const Result<std::filesystem::path>& located_data_dir) {
+Result<std::vector<HistoryItem>> list_history(const platform::FileAccess& files,
+                                              const Result<std::filesystem::path>& located_data_dir) {
   auto data_dir = resolve_data_dir(located_data_dir);
   if (!data_dir) return fail(data_dir.error());
-  return read_history(*data_dir);
+  return read_history(files, *data_dir);
 }
 
 }  // namespace quillet::history

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "linux/autostart_entry.hpp"
+#include "linux/posix_file.hpp"
 #include "linux/system_clock.hpp"
 #include "linux/tray.hpp"
 #include "linux/web_window.hpp"
@@ -12,7 +13,7 @@ namespace quillet::gtk {
 
 namespace {
 
-// GTK 3 and WebKitGTK on X11, XDG folders and the XDG autostart entry.
+// GTK 3 and WebKitGTK on X11, POSIX files, XDG folders and the XDG autostart entry.
 class LinuxPlatform final : public platform::Platform {
  public:
   LinuxPlatform(const AppConfig& config, platform::MessageHandler handle_message,
@@ -34,6 +35,7 @@ class LinuxPlatform final : public platform::Platform {
   platform::Window& window() override { return web_window_.window(); }
   platform::EventSink& events() override { return web_window_.events(); }
   [[nodiscard]] const platform::Clock& clock() const override { return clock_; }
+  [[nodiscard]] const platform::FileAccess& files() const override { return files_; }
   platform::AutostartStore& autostart_store() override { return autostart_store_; }
   [[nodiscard]] platform::DataDirQuery data_dir() const override {
     return [identifier = config_.identifier] { return xdg::app_data_dir(identifier); };
@@ -43,6 +45,7 @@ class LinuxPlatform final : public platform::Platform {
  private:
   const AppConfig& config_;
   posix::SystemClock clock_;
+  posix::PosixFileAccess files_;
   xdg::DesktopAutostartStore autostart_store_;
   WebWindow web_window_;
   // After the window, so the icon leaves the notification area before the window goes.

@@ -10,6 +10,7 @@
 #include "platform/autostart_store.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_sink.hpp"
+#include "platform/file_access.hpp"
 #include "platform/paths.hpp"
 #include "platform/tray_event.hpp"
 #include "platform/window.hpp"
@@ -29,7 +30,7 @@ struct WindowEventHandlers {
 using MessageHandler = std::function<Result<std::string>(std::string_view)>;
 
 // The system the program runs on: the one window with its page, the tray icon, the clock,
-// the folders and the sign-in entry. Built once, by make_platform.
+// files and folders, and the sign-in entry. Built once, by make_platform.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -48,6 +49,7 @@ class Platform {
   virtual Window& window() = 0;
   virtual EventSink& events() = 0;
   [[nodiscard]] virtual const Clock& clock() const = 0;
+  [[nodiscard]] virtual const FileAccess& files() const = 0;
   virtual AutostartStore& autostart_store() = 0;
   [[nodiscard]] virtual DataDirQuery data_dir() const = 0;
   [[nodiscard]] virtual ExecutablePath executable_path() const = 0;

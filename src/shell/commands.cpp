@@ -29,12 +29,12 @@ void register_commands(Dispatcher& dispatcher, CommandContext context) {
     if (!value) return fail(value.error());
     auto payload = history::decode_snapshot_payload(*value);
     if (!payload) return fail(args.invalid("payload", history::kPayloadShape));
-    auto item = history::save_snapshot(context.data_dir(), *payload, context.clock);
+    auto item = history::save_snapshot(context.files, context.data_dir(), *payload, context.clock);
     if (!item) return fail(item.error());
     return history::encode_history_line(*item);
   });
   dispatcher.add("list_history", [context](const Arguments&) -> CommandResult {
-    auto items = history::list_history(context.data_dir());
+    auto items = history::list_history(context.files, context.data_dir());
     if (!items) return fail(items.error());
     return history::encode_history_array(*items);
   });

@@ -4,6 +4,7 @@
 #include "docking/dock_state.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_sink.hpp"
+#include "platform/file_access.hpp"
 #include "platform/paths.hpp"
 #include "platform/window.hpp"
 #include "shell/dispatcher.hpp"
@@ -19,6 +20,7 @@ struct CommandContext {
   docking::SharedDockState& dock;
   const startup::Autostart& autostart;
   const platform::Clock& clock;
+  const platform::FileAccess& files;
   // The history file is found afresh on every call: nothing of it is kept between commands.
   platform::DataDirQuery data_dir;
 };

@@ -59,7 +59,8 @@ TEST(Reliability, TwoProcessesAppendingAtOnceNeverMixTheirLines) {
       if (::read(start[0], &go, 1) != 0) ::_exit(4);  // both start when the pipe closes
       const posix::SystemClock clock;
       for (int i = 0; i < kRecordsEach; ++i) {
-        if (!save_snapshot(data, testing::payload_with(numbered_content(writer, i, 100 + i % 5000)), clock)) {
+        if (!save_snapshot(testing::kFiles, data, testing::payload_with(numbered_content(writer, i, 100 + i % 5000)),
+                           clock)) {
           ::_exit(1);
         }
       }
@@ -107,8 +108,9 @@ TEST(Reliability, KilledWritersLoseNoCompletedRecordAndLaterSavesWork) {
       std::mt19937_64 sizes(seed);
       const posix::SystemClock clock;
       for (std::uint64_t i = sequence_base;; ++i) {
-        const std::string content = numbered_content(1, i, std::uniform_int_distribution<std::size_t>(0, 1 << 18)(sizes));
-        if (!save_snapshot(data, testing::payload_with(content), clock)) ::_exit(1);
+        const std::string content =
+            numbered_content(1, i, std::uniform_int_distribution<std::size_t>(0, 1 << 18)(sizes));
+        if (!save_snapshot(testing::kFiles, data, testing::payload_with(content), clock)) ::_exit(1);
         if (::write(done[1], &i, sizeof i) != sizeof i) ::_exit(2);
       }
     }
@@ -125,7 +127,7 @@ TEST(Reliability, KilledWritersLoseNoCompletedRecordAndLaterSavesWork) {
     ::close(done[0]);
   }
 
-  auto listed = read_history(data, std::numeric_limits<std::size_t>::max());
+  auto listed = read_history(testing::kFiles, data, std::numeric_limits<std::size_t>::max());
   ASSERT_TRUE(listed.has_value()) << listed.error();
   std::set<std::string> found;
   for (const auto& item : *listed) found.insert(item.content.substr(0, item.content.find(':', 2) + 1));
@@ -136,9 +138,9 @@ TEST(Reliability, KilledWritersLoseNoCompletedRecordAndLaterSavesWork) {
             << " unreadable lines after " << kRounds << " kills\n";
 
   const posix::SystemClock clock;
-  auto after = save_snapshot(data, testing::payload_with("after the kills"), clock);
+  auto after = save_snapshot(testing::kFiles, data, testing::payload_with("after the kills"), clock);
   ASSERT_TRUE(after.has_value()) << after.error();
-  auto newest = read_history(data, 1);
+  auto newest = read_history(testing::kFiles, data, 1);
   ASSERT_TRUE(newest.has_value()) << newest.error();
   ASSERT_EQ(newest->size(), 1u);
   EXPECT_EQ(newest->front(), *after);

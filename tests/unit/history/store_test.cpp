@@ -37,8 +37,10 @@ class Store : public ::testing::Test {
  protected:
   [[nodiscard]] fs::path file() const { return data_ / kHistoryFileName; }
   [[nodiscard]] Result<fs::path> located() const { return data_; }
-  Result<HistoryItem> save(const std::string& content) { return save_snapshot(located(), payload_with(content), clock_); }
-  Result<std::vector<HistoryItem>> list() const { return list_history(located()); }
+  Result<HistoryItem> save(const std::string& content) {
+    return save_snapshot(testing::kFiles, located(), payload_with(content), clock_);
+  }
+  Result<std::vector<HistoryItem>> list() const { return list_history(testing::kFiles, located()); }
   void make_data_dir() const { fs::create_directories(data_); }
 
   testing::TempDir temp_;
@@ -154,7 +156,7 @@ TEST_F(Store, RecordThatWouldNotReadBackIsRefusedAndNothingIsWritten) {
   write_file(file(), line_of("a") + "\n");
   HistoryItem item = item_with("x");
   item.find = "\xc3(";
-  auto appended = append_history_item(data_, item);
+  auto appended = append_history_item(testing::kFiles, data_, item);
   ASSERT_FALSE(appended.has_value());
   EXPECT_EQ(appended.error(), "无法序列化历史记录: the text of `find` is not valid UTF-8");
   EXPECT_EQ(read_file(file()), line_of("a") + "\n");
@@ -225,7 +227,8 @@ TEST(StoreFaults, EachFailureGivesItsTextAndStoresNothingElse) {
       const auto before = tree_before();
       const auto run = [&]() -> std::string {
         const testing::FakeClock clock(testing::at_millis(1));
-        return saving ? outcome(save_snapshot(data, payload_with("new"), clock)) : outcome(list_history(data));
+        return saving ? outcome(save_snapshot(testing::kFiles, data, payload_with("new"), clock))
+                      : outcome(list_history(testing::kFiles, data));
       };
       const std::string answer = c.unprivileged ? testing::as_unprivileged_user(run) : run();
       EXPECT_EQ(answer, saving ? c.save_answer : c.list_answer) << c.name << (saving ? " (save)" : " (list)");
@@ -237,9 +240,10 @@ TEST(StoreFaults, EachFailureGivesItsTextAndStoresNothingElse) {
 TEST(StoreFaults, DataDirectoryThatCannotBeDeterminedIsReportedByBothCommands) {
   const Result<fs::path> unknown = fail("no home folder is set for this user");
   const testing::FakeClock clock(testing::at_millis(1));
-  EXPECT_EQ(outcome(save_snapshot(unknown, payload_with("x"), clock)),
+  EXPECT_EQ(outcome(save_snapshot(testing::kFiles, unknown, payload_with("x"), clock)),
             "无法获取数据目录: no home folder is set for this user");
-  EXPECT_EQ(outcome(list_history(unknown)), "无法获取数据目录: no home folder is set for this user");
+  EXPECT_EQ(outcome(list_history(testing::kFiles, unknown)),
+            "无法获取数据目录: no home folder is set for this user");
 }
 
 // The listing as the file format defines it: split the whole text at line feeds (a final
@@ -286,7 +290,7 @@ TEST_F(Store, ReadingFromTheEndListsWhatReadingTheWholeFileWould) {
     const auto whole = list_whole_file(text);
     for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{7}, kHistoryLimit,
                               std::numeric_limits<std::size_t>::max()}) {
-      auto items = read_history(data_, limit);
+      auto items = read_history(testing::kFiles, data_, limit);
       ASSERT_TRUE(items.has_value()) << items.error();
       const auto expected = std::vector(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min(limit, whole.size())));
       ASSERT_EQ(*items, expected) << "file " << file_number << ", limit " << limit;

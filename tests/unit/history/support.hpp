@@ -16,6 +16,7 @@
 
 #include "fakes/fake_clock.hpp"
 #include "history/history_item.hpp"
+#include "linux/posix_file.hpp"
 
 namespace quillet::history::testing {
 
@@ -49,6 +50,9 @@ class TempDir {
   }
   std::filesystem::path path_;
 };
+
+// The store is tested on real files.
+inline const posix::PosixFileAccess kFiles;
 
 using quillet::testing::at_millis;
 using quillet::testing::FakeClock;
