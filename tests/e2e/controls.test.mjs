@@ -23,7 +23,6 @@ import {
   settled,
   waitForShape,
   windowShape,
-  withoutDarkPrimaryContrast,
 } from "./page-tools.mjs";
 
 const isAbove = async (app) => (await app.xprop("_NET_WM_STATE")).includes("_NET_WM_STATE_ABOVE");
@@ -327,8 +326,7 @@ describe("the page's window controls", () => {
         await inPage(app, dialog === "settings" ? "controls.openSettings();" : "controls.openCloseDialog();");
         await settled(app);
         await app.screenshot(`controls-${look}`);
-        const violations = await seriousViolations(app);
-        found[look] = dark ? withoutDarkPrimaryContrast(violations) : violations;
+        found[look] = await seriousViolations(app);
         await press(app, "ESCAPE");
       }
     }

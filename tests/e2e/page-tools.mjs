@@ -54,19 +54,6 @@ export async function seriousViolations(app) {
 }
 
 /**
- * Drops the one contrast finding that the product's own colours cause: in the dark theme a
- * primary button is white on #3d7ef0 (3.85:1). Every other finding stays.
- */
-export function withoutDarkPrimaryContrast(violations) {
-  const expected = (node) =>
-    /foreground color: #ffffff, background color: #3d7ef0/.test(node) &&
-    /^#(replaceAllBtn|closeSettingsBtn|floatInsteadBtn):/.test(node);
-  return violations
-    .map((v) => (v.id === "color-contrast" ? { ...v, nodes: v.nodes.filter((node) => !expected(node)) } : v))
-    .filter((v) => v.nodes.length > 0);
-}
-
-/**
  * Lines of the page console that report an error, from the program's own log (which names the
  * source before the level, or nothing for uncaught errors of no known source).
  */
@@ -149,10 +136,22 @@ export async function altF4(app) {
 
 /** A person's click on an element, through the desktop rather than the driver. */
 export async function clickOnScreen(app, id) {
+  const [x, y] = await screenCentre(app, id);
+  await app.x("xdotool", "mousemove", x, y, "sleep", "0.2", "click", "1");
+}
+
+/** The colour [r, g, b] that a screenshot `file` of the whole screen has at the point (x, y). */
+export async function pixelAt(app, file, [x, y]) {
+  const text = await app.x("convert", file, "-format", `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, "info:");
+  return text.trim().split(",").map(Number);
+}
+
+/** The centre of an element on the screen, in the screen's pixels. */
+export async function screenCentre(app, id) {
   const [x, y] = await app.driver.executeScript(
     "const r = document.getElementById(arguments[0]).getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];",
     id,
   );
   const at = await app.geometry();
-  await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.2", "click", "1");
+  return [at.x + x, at.y + y];
 }

@@ -2,14 +2,17 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
+import { By } from "selenium-webdriver";
+
 import { freshHome, startApp, waitFor } from "./harness.mjs";
 import {
   consoleErrors,
   inPage,
+  pixelAt,
   reloadWith,
+  screenCentre,
   seriousViolations,
   settled,
-  withoutDarkPrimaryContrast,
 } from "./page-tools.mjs";
 
 const scriptIds = [
@@ -148,7 +151,7 @@ describe("the page", () => {
         primary: style("#replaceAllBtn", "backgroundColor"),
       };`;
     const looks = {
-      true: { body: "#10151d", text: "#e6ebf2", editor: "#1b2431", toolbar: "#151c26", primaryText: "#ffffff", primary: "#3d7ef0" },
+      true: { body: "#10151d", text: "#e6ebf2", editor: "#1b2431", toolbar: "#151c26", primaryText: "#ffffff", primary: "#1966ed" },
       false: { body: "#eef1f4", text: "#202735", editor: "#ffffff", toolbar: "#f1f4f7", primaryText: "#ffffff", primary: "#245dd8" },
     };
     for (const c of cases) {
@@ -171,11 +174,66 @@ describe("the page", () => {
         await reloadWith(app, { "quillet.language": lang, "quillet.darkMode": String(dark) });
         await settled(app);
         await app.screenshot(`page-${look}`);
-        const violations = await seriousViolations(app);
-        found[look] = dark ? withoutDarkPrimaryContrast(violations) : violations;
+        found[look] = await seriousViolations(app);
       }
     }
     for (const [look, violations] of Object.entries(found)) assert.deepEqual(violations, [], look);
+    await reloadWith(app, { "quillet.language": null, "quillet.darkMode": null });
+  });
+
+  test("in the dark look an unchecked box is drawn dark, not as a white square", async () => {
+    await reloadWith(app, { "quillet.language": "en", "quillet.darkMode": "true" });
+    await inPage(app, "controls.openSettings();");
+    await settled(app);
+    const file = await app.screenshot("dark-unchecked-boxes");
+    const boxes = {};
+    for (const id of ["caseInput", "autostartInput"]) boxes[id] = await pixelAt(app, file, await screenCentre(app, id));
+    await inPage(app, "controls.closeSettings();");
+    await reloadWith(app, { "quillet.language": null, "quillet.darkMode": null });
+    for (const [id, rgb] of Object.entries(boxes)) assert.ok(Math.max(...rgb) < 80, `${id} is painted ${rgb}`);
+  });
+
+  test("the primary buttons at rest and under the pointer, and the pinned label, meet 4.5:1 in both looks", async () => {
+    // What the engine paints under the text: the element's own colour, over its parents' where
+    // it lets them through.
+    const colours = `const parse = (text) => {
+        const numbers = text.match(/[\\d.]+/g).map(Number);
+        const srgb = text.startsWith("color(");
+        const [r, g, b] = numbers.slice(0, 3).map((n) => (srgb ? n * 255 : n));
+        return [r, g, b, numbers[3] ?? 1];
+      };
+      const element = document.getElementById(arguments[0]);
+      let background = [0, 0, 0, 0];
+      const layers = [];
+      for (let at = element; at && background[3] < 1; at = at.parentElement) {
+        layers.push(parse(getComputedStyle(at).backgroundColor));
+        if (layers.at(-1)[3] === 1) break;
+      }
+      let [r, g, b] = [255, 255, 255];
+      for (const [lr, lg, lb, la] of layers.reverse()) [r, g, b] = [lr * la + r * (1 - la), lg * la + g * (1 - la), lb * la + b * (1 - la)];
+      return { text: parse(getComputedStyle(element).color), background: [r, g, b] };`;
+    const luminance = ([r, g, b]) => {
+      const linear = (c) => ((c /= 255) <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    };
+    const contrast = ({ text, background }) => {
+      const [high, low] = [luminance(text), luminance(background)].sort((a, b) => b - a);
+      return (high + 0.05) / (low + 0.05);
+    };
+    const found = {};
+    for (const dark of [false, true]) {
+      await reloadWith(app, { "quillet.language": "en", "quillet.darkMode": String(dark) });
+      await settled(app);
+      const look = dark ? "dark" : "light";
+      found[`${look} primary at rest`] = contrast(await app.driver.executeScript(colours, "replaceAllBtn"));
+      found[`${look} pinned label`] = contrast(await app.driver.executeScript(colours, "pinBtn"));
+      await app.driver.actions().move({ origin: await app.driver.findElement(By.id("replaceAllBtn")) }).perform();
+      await settled(app);
+      found[`${look} primary under the pointer`] = contrast(await app.driver.executeScript(colours, "replaceAllBtn"));
+      await app.driver.actions().move({ x: 5, y: 5 }).perform();
+    }
+    const failing = Object.entries(found).filter(([, ratio]) => ratio < 4.5);
+    assert.deepEqual(failing.map(([name, ratio]) => `${name}: ${ratio.toFixed(2)}`), []);
     await reloadWith(app, { "quillet.language": null, "quillet.darkMode": null });
   });
 

@@ -435,6 +435,20 @@ describe("editor actions and autosave", () => {
     }
   });
 
+  test("a text holding half of a surrogate pair is saved, with U+FFFD in its place", async () => {
+    const before = historyRecords(app).length;
+    await setText(app, "half \uD83D here, \uDE00 there, whole \uD83D\uDE00");
+    await fill(app, "findInput", "\uD83D");
+    await fill(app, "replaceInput", "[\uDE00]");
+    await click(app, "replaceAllBtn");
+    await waitFor(async () => timed("Saved").test((await shown(app)).status), { what: "the saved status" });
+    const record = (await waitForRecords(app, before + 1)).at(-1);
+    assert.deepEqual(
+      [record.content, record.find, record.replace],
+      ["half [\uFFFD] here, \uFFFD there, whole [\uFFFD]\uFFFD", "\uFFFD", "[\uFFFD]"],
+    );
+  });
+
   test("a failing store shows the page's own text, not the native error", async () => {
     // A folder where the history file belongs makes the append fail.
     const failing = await startInEnglish();

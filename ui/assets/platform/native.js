@@ -6,7 +6,14 @@ const listen = (event, handler) => window.quillet.listen(event, handler);
 
 /** The stored snapshots, newest first. */
 export const listHistory = () => invoke("list_history");
-export const saveSnapshot = (payload) => invoke("save_snapshot", { payload });
+/**
+ * Stores a snapshot. Its texts go as well-formed Unicode: a text area can hold half of a
+ * surrogate pair, which the history's UTF-8 cannot, so such a half goes as U+FFFD.
+ */
+export const saveSnapshot = ({ content, find, replace, ...rest }) =>
+  invoke("save_snapshot", {
+    payload: { ...rest, content: content.toWellFormed(), find: find.toWellFormed(), replace: replace.toWellFormed() },
+  });
 export const setPinned = (pinned) => invoke("set_pinned", { pinned });
 export const getAutostartEnabled = () => invoke("get_autostart_enabled");
 export const setAutostartEnabled = (enabled) => invoke("set_autostart_enabled", { enabled });
