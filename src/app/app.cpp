@@ -42,8 +42,9 @@ int run() {
   system = built->get();
 
   startup::Autostart autostart(system->autostart_store(), system->executable_path());
-  shell::register_commands(dispatcher, {config, system->window(), system->events(), dock, autostart, system->clock(),
-                                        system->files(), system->data_dir()});
+  auto registered = shell::register_commands(
+      dispatcher, {system->window(), system->events(), dock, autostart, system->clock(), system->files(), system->data_dir()});
+  if (!registered) return start_failure(registered.error());
 
   if (auto created = system->create_window(); !created) return start_failure(created.error());
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/app_config.hpp"
 #include "docking/dock_state.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_sink.hpp"
@@ -14,7 +13,6 @@ namespace quillet::shell {
 
 // What the command bodies work on besides the page's arguments.
 struct CommandContext {
-  const AppConfig& config;
   platform::Window& window;
   platform::EventSink& events;
   docking::SharedDockState& dock;
@@ -25,7 +23,8 @@ struct CommandContext {
   platform::DataDirQuery data_dir;
 };
 
-// The program's command table: every command the page may call, by name.
-void register_commands(Dispatcher& dispatcher, CommandContext context);
+// The program's command table: every command the page may call, by name. Fails when
+// `dispatcher` holds a command of one of these names already.
+Status register_commands(Dispatcher& dispatcher, CommandContext context);
 
 }  // namespace quillet::shell

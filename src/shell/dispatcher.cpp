@@ -26,23 +26,24 @@ Result<simdjson::dom::element> Arguments::value(std::string_view key) const {
   return element;
 }
 
-Result<bool> Arguments::boolean(std::string_view key) const {
+template <class T>
+Result<T> Arguments::typed(std::string_view key, std::string_view expected) const {
   auto element = value(key);
   if (!element) return fail(element.error());
-  bool result = false;
-  if (element->get(result) != simdjson::SUCCESS) return fail(invalid(key, "a boolean"));
+  T result{};
+  if (element->get(result) != simdjson::SUCCESS) return fail(invalid(key, expected));
   return result;
 }
 
-Result<std::string_view> Arguments::string(std::string_view key) const {
-  auto element = value(key);
-  if (!element) return fail(element.error());
-  std::string_view result;
-  if (element->get(result) != simdjson::SUCCESS) return fail(invalid(key, "a string"));
-  return result;
-}
+Result<bool> Arguments::boolean(std::string_view key) const { return typed<bool>(key, "a boolean"); }
 
-void Dispatcher::add(std::string name, CommandBody body) { commands_.insert_or_assign(std::move(name), std::move(body)); }
+Result<std::string_view> Arguments::string(std::string_view key) const { return typed<std::string_view>(key, "a string"); }
+
+Status Dispatcher::add(std::string name, CommandBody body) {
+  auto [command, added] = commands_.try_emplace(std::move(name), std::move(body));
+  if (!added) return fail(bridge_error("command " + quoted_name(command->first) + " is registered twice"));
+  return {};
+}
 
 CommandResult Dispatcher::dispatch_message(std::string_view message) const {
   if (message.size() > kMaxMessageBytes) return fail(bridge_error("message too large"));

@@ -31,6 +31,10 @@ class Arguments {
   [[nodiscard]] std::string invalid(std::string_view key, std::string_view expected) const;
 
  private:
+  // The value of `key` read as a T; `expected` names T in the refusal.
+  template <class T>
+  [[nodiscard]] Result<T> typed(std::string_view key, std::string_view expected) const;
+
   std::string_view command_;
   std::optional<simdjson::dom::object> object_;
 };
@@ -41,7 +45,8 @@ using CommandBody = std::function<CommandResult(const Arguments&)>;
 // `{"cmd": name, "args": {...}}` into one answer. Never throws, whatever the message holds.
 class Dispatcher {
  public:
-  void add(std::string name, CommandBody body);
+  // Fails when a command of that name is there already.
+  [[nodiscard]] Status add(std::string name, CommandBody body);
   [[nodiscard]] CommandResult dispatch_message(std::string_view message) const;
 
   // The bridge refuses messages above this size outright (a pasted text can be large, but

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app_config.hpp"
+#include <gtest/gtest.h>
+
 #include "docking/dock_state.hpp"
 #include "fakes/fake_autostart_store.hpp"
 #include "fakes/fake_clock.hpp"
@@ -44,14 +45,16 @@ struct FakeCommands {
   shell::Dispatcher dispatcher;
 
   FakeCommands() {
-    shell::register_commands(dispatcher, {kAppConfig, window, events, dock, autostart, clock, files, [] {
-                                            return Result<std::filesystem::path>(fail("no data folder in this test"));
-                                          }});
+    auto registered = shell::register_commands(dispatcher, {window, events, dock, autostart, clock, files, no_data_dir});
+    EXPECT_TRUE(registered.has_value()) << registered.error();
   }
   FakeCommands(const FakeCommands&) = delete;
   FakeCommands& operator=(const FakeCommands&) = delete;
 
   Result<std::string> call(std::string_view message) const { return dispatcher.dispatch_message(message); }
+
+ private:
+  static Result<std::filesystem::path> no_data_dir() { return fail("no data folder in this test"); }
 };
 
 }  // namespace quillet::testing

@@ -10,12 +10,12 @@ namespace {
 // A dispatcher with two commands that echo what they decoded.
 Dispatcher echo_dispatcher() {
   Dispatcher dispatcher;
-  dispatcher.add("set_flag", [](const Arguments& args) -> CommandResult {
+  EXPECT_TRUE(dispatcher.add("set_flag", [](const Arguments& args) -> CommandResult {
     auto flag = args.boolean("flag");
     if (!flag) return fail(flag.error());
     return std::string(*flag ? "true" : "false");
-  });
-  dispatcher.add("no_args", [](const Arguments&) -> CommandResult { return std::string("null"); });
+  }));
+  EXPECT_TRUE(dispatcher.add("no_args", [](const Arguments&) -> CommandResult { return std::string("null"); }));
   return dispatcher;
 }
 
@@ -69,6 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"deeply_nested", R"({"cmd":"no_args","args":{"x":)" + nested(100000) + "}}", false,
                     "malformed message"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(Dispatcher, RefusesASecondCommandOfTheSameNameAndKeepsTheFirst) {
+  Dispatcher dispatcher;
+  ASSERT_TRUE(dispatcher.add("twice", [](const Arguments&) -> CommandResult { return std::string("1"); }));
+  auto second = dispatcher.add("twice", [](const Arguments&) -> CommandResult { return std::string("2"); });
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "bridge: command `twice` is registered twice");
+  EXPECT_EQ(dispatcher.dispatch_message(R"({"cmd":"twice"})"), CommandResult("1"));
+}
 
 TEST(Dispatcher, LargeValidMessageIsAnswered) {
   const std::string big(8 * 1024 * 1024, 'a');
