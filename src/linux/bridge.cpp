@@ -1,6 +1,5 @@
 #include "linux/bridge.hpp"
 
-#include <iostream>
 #include <utility>
 
 #include "json/json_writer.hpp"
@@ -11,7 +10,7 @@ namespace {
 
 constexpr char kCommandHandler[] = "quillet";
 constexpr char kServiceHandler[] = "quilletShell";
-constexpr char kInjectedApi[] = "/local/quillet/shell/bridge.js";
+constexpr char kInjectedApi[] = "/local/quillet/bridge/bridge.js";
 
 std::string read_injected_api() {
   g_autoptr(GBytes) bytes = g_resources_lookup_data(kInjectedApi, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
@@ -21,13 +20,30 @@ std::string read_injected_api() {
   return std::string(data, size);
 }
 
+void answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result) {
+  if (result) {
+    g_autoptr(JSCValue) answer = jsc_value_new_string(context, result->c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+  } else {
+    webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+  }
+}
+
+// The page's reply, kept until the service answers, which may be after this call has returned.
+ServiceReply kept_reply(JSCContext* context, WebKitScriptMessageReply* reply) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  return [context, reply](const Result<std::string>& result) {
+    answer_with(context, reply, result);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  };
+}
+
 }  // namespace
 
-Bridge::Bridge(platform::MessageHandler handle_message, ShellServices services, std::string origin)
-    : handle_message_(std::move(handle_message)),
-      services_(std::move(services)),
-      origin_(std::move(origin)),
-      trace_startup_(g_strcmp0(g_getenv("QUILLET_TRACE_STARTUP"), "1") == 0) {}
+Bridge::Bridge(platform::MessageHandler handle_message, WindowServices services, std::string origin)
+    : handle_message_(std::move(handle_message)), services_(std::move(services)), origin_(std::move(origin)) {}
 
 void Bridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
@@ -52,17 +68,13 @@ bool Bridge::showing_own_origin() const {
 
 Result<std::string> Bridge::answer(std::string_view message) const { return handle_message_(message); }
 
-Result<std::string> Bridge::serve(std::string_view service) const {
-  if (service == "start-dragging") {
-    services_.start_dragging();
-  } else if (service == "toggle-maximize") {
-    services_.toggle_maximize();
-  } else if (service == "first-paint") {
-    if (trace_startup_) std::cout << "quillet: first paint" << std::endl;
-  } else {
-    return fail("bridge: no such window service");
+void Bridge::serve(std::string_view service, const ServiceReply& reply) const {
+  auto found = services_.find(service);
+  if (found == services_.end()) {
+    reply(fail("bridge: no such window service"));
+    return;
   }
-  return std::string(json::null);
+  found->second(reply);
 }
 
 std::optional<std::string> Bridge::accepted(JSCValue* value, WebKitScriptMessageReply* reply) const {
@@ -78,42 +90,20 @@ std::optional<std::string> Bridge::accepted(JSCValue* value, WebKitScriptMessage
   return std::string(text);
 }
 
-void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result) {
-  if (result) {
-    g_autoptr(JSCValue) answer = jsc_value_new_string(context, result->c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-  } else {
-    webkit_script_message_reply_return_error_message(reply, result.error().c_str());
-  }
-}
-
-// The clipboard's owner answers when it will, so the reply is kept until the text arrives.
-void Bridge::answer_with_clipboard_text(JSCContext* context, WebKitScriptMessageReply* reply) const {
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(context);
-  services_.read_clipboard_text([context, reply](std::string_view text) {
-    answer_with(context, reply, json::quoted(text));
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  });
-}
-
 gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self) {
   const auto& bridge = *static_cast<const Bridge*>(self);
-  if (auto message = bridge.accepted(value, reply)) answer_with(jsc_value_get_context(value), reply, bridge.answer(*message));
+  if (auto message = bridge.accepted(value, reply)) {
+    answer_with(jsc_value_get_context(value), reply, bridge.answer(*message));
+  }
   return TRUE;
 }
 
 gboolean Bridge::on_service(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self) {
   const auto& bridge = *static_cast<const Bridge*>(self);
-  auto service = bridge.accepted(value, reply);
-  if (!service) return TRUE;
-  if (*service == "read-clipboard-text") {
-    bridge.answer_with_clipboard_text(jsc_value_get_context(value), reply);
-  } else {
-    answer_with(jsc_value_get_context(value), reply, bridge.serve(*service));
+  if (auto service = bridge.accepted(value, reply)) {
+    bridge.serve(*service, kept_reply(jsc_value_get_context(value), reply));
   }
   return TRUE;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,17 +13,14 @@
 
 namespace quillet::gtk {
 
-// Receives the clipboard's text once it has arrived: empty when the clipboard holds none.
-using ClipboardTextReceiver = std::function<void(std::string_view text)>;
-
-// The window shell's own services, answered here and never seen by the dispatcher.
-struct ShellServices {
-  std::function<void()> start_dragging;
-  std::function<void()> toggle_maximize;
-  // Reads the clipboard's text, in whatever text form its owner offers it, without taking
-  // the clipboard over.
-  std::function<void(ClipboardTextReceiver)> read_clipboard_text;
-};
+// Answers one call of a window service, exactly once: the JSON text of its result, or its
+// error text.
+using ServiceReply = std::function<void(const Result<std::string>&)>;
+// One of the window shell's own services. It answers through the reply at once, or later when
+// what it waits for has arrived (the clipboard's owner sends its text when it will).
+using WindowService = std::function<void(ServiceReply)>;
+// The window shell's own services by name, answered here and never seen by the dispatcher.
+using WindowServices = std::map<std::string, WindowService, std::less<>>;
 
 // The transport between the page and the dispatcher: a script message handler with reply for
 // commands, script evaluation for events. Commands are answered only while the view shows our
@@ -30,7 +28,7 @@ struct ShellServices {
 // it has.
 class Bridge final : public platform::EventSink {
  public:
-  Bridge(platform::MessageHandler handle_message, ShellServices services, std::string origin);
+  Bridge(platform::MessageHandler handle_message, WindowServices services, std::string origin);
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
@@ -40,14 +38,12 @@ class Bridge final : public platform::EventSink {
 
   // Answers one command message from the page, as the JSON text of the result or an error text.
   Result<std::string> answer(std::string_view message) const;
-  // Runs one of the window shell's own services by name.
-  Result<std::string> serve(std::string_view service) const;
+  // Runs the window service of that name, which answers through `reply`.
+  void serve(std::string_view service, const ServiceReply& reply) const;
 
  private:
   // The message's text when it may be answered; otherwise answers the error itself.
   std::optional<std::string> accepted(JSCValue* value, WebKitScriptMessageReply* reply) const;
-  static void answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result);
-  void answer_with_clipboard_text(JSCContext* context, WebKitScriptMessageReply* reply) const;
   static gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
   static gboolean on_service(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -57,13 +53,10 @@ class Bridge final : public platform::EventSink {
   void deliver(std::string_view event);
 
   platform::MessageHandler handle_message_;
-  ShellServices services_;
+  WindowServices services_;
   std::string origin_;
   WebKitWebView* view_ = nullptr;
   bool page_ready_ = false;
-  // QUILLET_TRACE_STARTUP=1 prints a line when the page's first frame is on screen, for the
-  // start-up benchmark.
-  bool trace_startup_ = false;
   std::vector<std::string> pending_events_;
 };
 

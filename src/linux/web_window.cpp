@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "json/json_writer.hpp"
 #include "linux/page_scheme.hpp"
 #include "linux/xdg_paths.hpp"
 
@@ -65,17 +66,35 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
-// GTK's text request understands every form X11 programs offer text in (UTF8_STRING,
-// STRING, the MIME types), and reading leaves the clipboard with its owner.
-void read_clipboard_text(ClipboardTextReceiver receive) {
+// Answers the clipboard's text as a JSON string, empty when it holds none. GTK's text request
+// understands every form X11 programs offer text in (UTF8_STRING, STRING, the MIME types),
+// and reading leaves the clipboard with its owner.
+void read_clipboard_text(ServiceReply reply) {
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
   gtk_clipboard_request_text(
       clipboard,
       [](GtkClipboard*, const char* text, gpointer data) {
-        std::unique_ptr<ClipboardTextReceiver> receive(static_cast<ClipboardTextReceiver*>(data));
-        (*receive)(text != nullptr ? text : "");
+        std::unique_ptr<ServiceReply> reply(static_cast<ServiceReply*>(data));
+        (*reply)(json::quoted(text != nullptr ? text : ""));
       },
-      new ClipboardTextReceiver(std::move(receive)));
+      new ServiceReply(std::move(reply)));
+}
+
+// A service that runs `action` and answers null.
+WindowService answering_null(std::function<void()> action) {
+  return [action = std::move(action)](const ServiceReply& reply) {
+    action();
+    reply(std::string(json::null));
+  };
+}
+
+// QUILLET_TRACE_STARTUP=1 prints a line when the page's first frame is on screen, for the
+// start-up benchmark.
+std::function<void()> first_paint_reporter() {
+  const bool traced = g_strcmp0(g_getenv("QUILLET_TRACE_STARTUP"), "1") == 0;
+  return [traced] {
+    if (traced) std::cout << "quillet: first paint" << std::endl;
+  };
 }
 
 // The page asks for no permission: it reads the clipboard through the window shell.
@@ -99,8 +118,7 @@ WebWindow::WebWindow(const AppConfig& config, platform::MessageHandler handle_me
                      platform::WindowEventHandlers handlers)
     : config_(config),
       handlers_(std::move(handlers)),
-      bridge_(std::move(handle_message), ShellServices{[this] { start_dragging(); }, [this] { toggle_maximize(); }, read_clipboard_text},
-              page_origin(config)),
+      bridge_(std::move(handle_message), window_services(), page_origin(config)),
       automation_(automation_requested()) {}
 
 WebWindow::~WebWindow() {
@@ -223,6 +241,15 @@ void WebWindow::connect_window_events() {
                      }),
                      widget);
   }
+}
+
+WindowServices WebWindow::window_services() {
+  return {
+      {"start-dragging", answering_null([this] { start_dragging(); })},
+      {"toggle-maximize", answering_null([this] { toggle_maximize(); })},
+      {"first-paint", answering_null(first_paint_reporter())},
+      {"read-clipboard-text", read_clipboard_text},
+  };
 }
 
 void WebWindow::start_dragging() {

@@ -35,6 +35,7 @@ class WebWindow {
   WebKitWebContext* create_context();
   WebKitWebView* create_view(WebKitWebContext* context);
   void connect_window_events();
+  WindowServices window_services();
   void start_dragging();
   void toggle_maximize();
 
