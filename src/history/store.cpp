@@ -1,15 +1,13 @@
 #include "history/store.hpp"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include <simdjson.h>
 
+#include "history/backward_lines.hpp"
 #include "history/build_item.hpp"
 #include "history/line_format.hpp"
 
@@ -22,9 +20,6 @@ constexpr std::string_view kEncodeError = "无法序列化历史记录: ";
 constexpr std::string_view kSaveError = "无法保存历史记录: ";
 constexpr std::string_view kReadError = "无法读取历史记录: ";
 
-// Large enough that a listing of ordinary snapshots needs a handful of reads.
-constexpr std::size_t kReadBlockBytes = 256 * 1024;
-
 // An append that was cut off leaves the file without a final line feed; the next record must
 // not be glued to that broken line, or it would be unreadable with it.
 Result<bool> needs_separator(const platform::File& file) {
@@ -36,39 +31,9 @@ Result<bool> needs_separator(const platform::File& file) {
   return last != '\n';
 }
 
-// A line of the file as a record reader sees it: without the carriage return of a CRLF end.
-std::string_view without_carriage_return(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
-// Hands each line of the first `size` bytes of the file to `visit`, last line first, until
-// `visit` answers false. A final line feed yields an empty last line, which no reader accepts.
-Status visit_lines_backwards(const platform::File& file, std::uint64_t size,
-                             const std::function<bool(std::string_view)>& visit) {
-  std::string window;         // file bytes [start, start + window.size())
-  std::uint64_t start = size;
-  std::size_t unvisited = 0;  // window[0, unvisited) has not been handed out yet
-  while (true) {
-    std::size_t feed;
-    while ((feed = std::string_view(window.data(), unvisited).rfind('\n')) != std::string_view::npos) {
-      if (!visit(without_carriage_return(std::string_view(window).substr(feed + 1, unvisited - feed - 1)))) return {};
-      unvisited = feed;
-    }
-    if (start == 0) {
-      visit(without_carriage_return(std::string_view(window.data(), unvisited)));
-      return {};
-    }
-    // The block read grows with a line that spans it, so a very long line is copied a
-    // bounded number of times rather than once per block.
-    const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kReadBlockBytes, unvisited), start));
-    std::string wider(block + unvisited, '\0');
-    if (auto read = file.read_at(start - block, {wider.data(), block}); !read) return read;
-    std::memcpy(wider.data() + block, window.data(), unvisited);
-    window = std::move(wider);
-    start -= block;
-    unvisited += block;
-  }
+std::string too_long(std::size_t line_bytes) {
+  return "the record takes " + std::to_string(line_bytes) + " bytes, more than the " + std::to_string(kMaxLineBytes) +
+         " bytes a line of the history file may hold";
 }
 
 }  // namespace
@@ -89,6 +54,14 @@ Status append_history_item(const platform::FileAccess& files, const std::filesys
   if (auto field = invalid_utf8_field(item)) {
     return fail(std::string(kEncodeError) + "the text of `" + std::string(*field) + "` is not valid UTF-8");
   }
+  // Room for a line feed in front, should the file end in a cut-off line.
+  std::string record = "\n";
+  append_history_line(record, item);
+  if (const std::size_t line_bytes = record.size() - 1; line_bytes > kMaxLineBytes) {
+    return fail(std::string(kEncodeError) + too_long(line_bytes));
+  }
+  record += '\n';
+
   // Orders our own appenders (other instances of the program): while one appends, another
   // must not judge the file's end, or it would see a line half written and add a needless
   // break, or miss the break after a writer that was killed mid-line. Readers take no lock.
@@ -96,10 +69,8 @@ Status append_history_item(const platform::FileAccess& files, const std::filesys
   auto separate = needs_separator(**file);
   if (!separate) return fail(std::string(kSaveError) + separate.error());
 
-  std::string record = *separate ? "\n" : "";
-  append_history_line(record, item);
-  record += '\n';
-  if (auto written = (*file)->append(record); !written) return fail(std::string(kSaveError) + written.error());
+  const std::string_view line = *separate ? std::string_view(record) : std::string_view(record).substr(1);
+  if (auto written = (*file)->append(line); !written) return fail(std::string(kSaveError) + written.error());
   return {};
 }
 
@@ -115,11 +86,15 @@ Result<std::vector<HistoryItem>> read_history(const platform::FileAccess& files,
 
   // Each line is read on its own, UTF-8 validation included: a damaged line costs only itself.
   simdjson::dom::parser parser;
-  auto visited = visit_lines_backwards(**file, *size, [&](std::string_view line) {
+  const ReadAt read_at = [&file](char* into, std::size_t length, std::uint64_t offset) -> std::optional<std::string> {
+    if (auto read = (*file)->read_at(offset, {into, length}); !read) return read.error();
+    return std::nullopt;
+  };
+  auto failed = visit_lines_backwards(read_at, *size, kMaxLineBytes, [&](std::string_view line) {
     if (auto item = decode_history_line(line, parser)) items.push_back(std::move(*item));
     return items.size() < limit;
   });
-  if (!visited) return fail(std::string(kReadError) + visited.error());
+  if (failed) return fail(std::string(kReadError) + *failed);
   return items;
 }
 

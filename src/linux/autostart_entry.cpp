@@ -2,6 +2,8 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -126,6 +128,12 @@ Result<std::string> DesktopAutostartStore::command_for(std::string_view executab
   if (!g_utf8_validate(executable.data(), static_cast<gssize>(executable.size()), nullptr)) {
     return fail("the path is not UTF-8 text, which a desktop entry cannot hold: " + std::string(executable));
   }
+  // GLib looks the program up before it undoes the `%%` escape, and drops an entry whose
+  // program it cannot find, so GNOME would never start a program whose path holds `%`. Such a
+  // path goes to the shell as an argument instead, which nothing looks up.
+  if (executable.find('%') != std::string_view::npos) {
+    return R"(/bin/sh -c "exec \"\$0\"" )" + exec_quoted(executable);
+  }
   return exec_quoted(executable);
 }
 
@@ -157,11 +165,28 @@ Status DesktopAutostartStore::remove() {
   return fail(describe(*file, error_number));
 }
 
+Result<std::string> started_from(std::string link, bool file_gone, const std::function<bool(const std::string&)>& is_program) {
+  if (!file_gone) return link;
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (link.ends_with(kDeleted)) {
+    std::string path = link.substr(0, link.size() - kDeleted.size());
+    if (is_program(path)) return path;
+    link = std::move(path);
+  }
+  return fail("the program's file was removed while it runs, and no program is at " + link + " now");
+}
+
 Result<std::string> running_executable() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return fail("/proc/self/exe: " + error.message());
-  return path.string();
+  // The link still leads to the running file when it has no name left (st_nlink 0).
+  struct stat running{};
+  const bool gone = ::stat("/proc/self/exe", &running) == 0 && running.st_nlink == 0;
+  return started_from(path.string(), gone, [](const std::string& candidate) {
+    struct stat status{};
+    return ::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0;
+  });
 }
 
 }  // namespace quillet::xdg

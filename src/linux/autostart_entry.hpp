@@ -43,7 +43,15 @@ class DesktopAutostartStore final : public platform::AutostartStore {
   ConfigHome config_home_;
 };
 
-// The running program's executable, as the kernel reports it through /proc/self/exe.
+// The running program's executable, as the kernel reports it through /proc/self/exe. Once
+// that file has been replaced while the program runs (as every package upgrade does), the
+// kernel reports "<path> (deleted)"; the path it was started from is then <path>, provided a
+// program is there again.
 Result<std::string> running_executable();
+
+// The rule behind it: `link` as the kernel reports it, whether the running file has lost its
+// last name, and whether a path holds a program one can start.
+Result<std::string> started_from(std::string link, bool file_gone,
+                                 const std::function<bool(const std::string&)>& is_program);
 
 }  // namespace quillet::xdg

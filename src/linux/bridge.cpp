@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "json/json_writer.hpp"
+#include "linux/page_text.hpp"
 
 namespace quillet::gtk {
 
@@ -22,10 +23,10 @@ std::string read_injected_api() {
 
 void answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result) {
   if (result) {
-    g_autoptr(JSCValue) answer = jsc_value_new_string(context, result->c_str());
+    g_autoptr(JSCValue) answer = jsc_value_new_string(context, page_text(*result).c_str());
     webkit_script_message_reply_return_value(reply, answer);
   } else {
-    webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+    webkit_script_message_reply_return_error_message(reply, page_text(result.error()).c_str());
   }
 }
 

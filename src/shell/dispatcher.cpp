@@ -1,20 +1,19 @@
 #include "shell/dispatcher.hpp"
 
+#include <exception>
+#include <new>
 #include <string>
 
 namespace quillet::shell {
 
 namespace {
 
-std::string bridge_error(std::string_view text) { return std::string("bridge: ").append(text); }
-
-std::string quoted_name(std::string_view name) { return std::string("`").append(name).append("`"); }
+std::string not_found(std::string_view name) { return bridge_error("command " + quoted_name(name) + " not found"); }
 
 }  // namespace
 
 std::string Arguments::invalid(std::string_view key, std::string_view expected) const {
-  return bridge_error("invalid argument " + quoted_name(key) + " of command " + quoted_name(command_) + ": expected " +
-                      std::string(expected));
+  return argument_error(command_, key, "expected " + std::string(expected));
 }
 
 Result<simdjson::dom::element> Arguments::value(std::string_view key) const {
@@ -46,48 +45,48 @@ Status Dispatcher::add(std::string name, CommandBody body) {
 }
 
 CommandResult Dispatcher::dispatch_message(std::string_view message) const {
-  if (message.size() > kMaxMessageBytes) return fail(bridge_error("message too large"));
+  // The window shell calls this from its event loop, which an exception would end.
+  try {
+    return dispatch_unguarded(message);
+  } catch (const std::bad_alloc&) {
+    return fail(bridge_error("not enough memory to answer the command"));
+  } catch (const std::exception& error) {
+    return fail(bridge_error(std::string("the command failed: ") + error.what()));
+  } catch (...) {
+    return fail(bridge_error("the command failed"));
+  }
+}
+
+CommandResult Dispatcher::dispatch_unguarded(std::string_view message) const {
+  if (message.size() > kMaxMessageBytes) {
+    return fail(bridge_error("message too large: " + std::to_string(message.size()) + " bytes, at most " +
+                             std::to_string(kMaxMessageBytes)));
+  }
   // Everyday calls reuse one parser (allocating one costs more than the whole call); a large
   // pasted text gets a parser of its own, so its buffers do not outlive the call.
   if (message.size() <= kReusedParserBytes) {
-    if (reused_parser_.capacity() == 0 && reused_parser_.allocate(kReusedParserBytes, kMaxDepth) != simdjson::SUCCESS) {
+    if (reused_parser_.capacity() == 0 && reused_parser_.allocate(kReusedParserBytes, kMaxMessageDepth) != simdjson::SUCCESS) {
       return fail(bridge_error("cannot allocate the message parser"));
     }
     return dispatch_with(reused_parser_, message);
   }
   simdjson::dom::parser parser;
-  if (parser.allocate(message.size(), kMaxDepth) != simdjson::SUCCESS) {
+  if (parser.allocate(message.size(), kMaxMessageDepth) != simdjson::SUCCESS) {
     return fail(bridge_error("message too large"));
   }
   return dispatch_with(parser, message);
 }
 
 CommandResult Dispatcher::dispatch_with(simdjson::dom::parser& parser, std::string_view message) const {
-  simdjson::dom::object call;
-  if (auto error = parser.parse(message.data(), message.size()).get(call); error != simdjson::SUCCESS) {
-    return fail(bridge_error(std::string("malformed message: ") + simdjson::error_message(error)));
+  auto decoded = decode_call(parser, message);
+  if (auto* error = std::get_if<MessageError>(&decoded)) {
+    if (!error->command.empty() && !commands_.contains(error->command)) return fail(not_found(error->command));
+    return fail(std::move(error->text));
   }
-
-  std::string_view name;
-  simdjson::dom::element name_element;
-  if (call.at_key("cmd").get(name_element) != simdjson::SUCCESS || name_element.get(name) != simdjson::SUCCESS) {
-    return fail(bridge_error("malformed message: `cmd` must be a string"));
-  }
-
-  // No arguments at all (or null) reads as an empty object.
-  std::optional<simdjson::dom::object> args;
-  simdjson::dom::element args_element;
-  if (call.at_key("args").get(args_element) == simdjson::SUCCESS && !args_element.is_null()) {
-    simdjson::dom::object object;
-    if (args_element.get(object) != simdjson::SUCCESS) {
-      return fail(bridge_error("malformed message: `args` must be an object"));
-    }
-    args = object;
-  }
-
-  auto command = commands_.find(name);
-  if (command == commands_.end()) return fail(bridge_error("command " + quoted_name(name) + " not found"));
-  return command->second(Arguments(name, args));
+  const auto& call = std::get<Call>(decoded);
+  auto command = commands_.find(call.name);
+  if (command == commands_.end()) return fail(not_found(call.name));
+  return command->second(Arguments(call.name, call.args));
 }
 
 }  // namespace quillet::shell

@@ -9,6 +9,8 @@
 #include <simdjson.h>
 
 #include "core/result.hpp"
+#include "history/backward_lines.hpp"
+#include "shell/message.hpp"
 
 namespace quillet::shell {
 
@@ -42,20 +44,22 @@ class Arguments {
 using CommandBody = std::function<CommandResult(const Arguments&)>;
 
 // Maps command names (exact, case-sensitive) to bodies, and turns one bridge message
-// `{"cmd": name, "args": {...}}` into one answer. Never throws, whatever the message holds.
+// `{"cmd": name, "args": {...}}` into one answer. Never throws, whatever the message holds:
+// an exception from a body (running out of memory included) is answered as an error text.
 class Dispatcher {
  public:
   // Fails when a command of that name is there already.
   [[nodiscard]] Status add(std::string name, CommandBody body);
   [[nodiscard]] CommandResult dispatch_message(std::string_view message) const;
 
-  // The bridge refuses messages above this size outright (a pasted text can be large, but
-  // not this large); simdjson also bounds the nesting depth.
-  static constexpr std::size_t kMaxMessageBytes = 512u * 1024 * 1024;
-  static constexpr std::size_t kMaxDepth = 64;
+  // The bridge refuses messages above this size outright; simdjson also bounds the nesting
+  // depth. A little above the longest history line, so that a snapshot too large to store is
+  // refused by the store with its own text, and a message never outgrows what listing reads.
+  static constexpr std::size_t kMaxMessageBytes = history::kMaxLineBytes + 1024 * 1024;
   static constexpr std::size_t kReusedParserBytes = 64u * 1024;
 
  private:
+  CommandResult dispatch_unguarded(std::string_view message) const;
   CommandResult dispatch_with(simdjson::dom::parser& parser, std::string_view message) const;
 
   std::map<std::string, CommandBody, std::less<>> commands_;

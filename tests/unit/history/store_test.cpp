@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "history/backward_lines.hpp"
+#include "history/build_item.hpp"
 #include "history/line_format.hpp"
 #include "support.hpp"
 
@@ -41,6 +43,10 @@ class Store : public ::testing::Test {
     return save_snapshot(testing::kFiles, located(), payload_with(content), clock_);
   }
   Result<std::vector<HistoryItem>> list() const { return list_history(testing::kFiles, located()); }
+  HistoryItem build_item(const std::string& content) {
+    testing::FakeClock clock{testing::at_millis(1736412345678)};
+    return build_history_item(payload_with(content), clock);
+  }
   void make_data_dir() const { fs::create_directories(data_); }
 
   testing::TempDir temp_;
@@ -160,6 +166,37 @@ TEST_F(Store, RecordThatWouldNotReadBackIsRefusedAndNothingIsWritten) {
   ASSERT_FALSE(appended.has_value());
   EXPECT_EQ(appended.error(), "无法序列化历史记录: the text of `find` is not valid UTF-8");
   EXPECT_EQ(read_file(file()), line_of("a") + "\n");
+}
+
+TEST_F(Store, LinesOverTheLimitAreSkippedLikeAnyUnreadableLine) {
+  const std::string too_long(kMaxLineBytes + 1, 'x');
+  make_data_dir();
+  write_file(file(), line_of("a") + "\n" + too_long + "\n" + line_of("b") + "\n" + too_long);
+  auto items = list();
+  ASSERT_TRUE(items.has_value()) << items.error();
+  EXPECT_EQ(contents_of(*items), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(Store, ASaveUpToTheLineLimitListsBackAndALargerOneIsRefused) {
+  // The line's length beyond its content, the same for contents of the same digit count.
+  constexpr std::size_t kProbe = 16'000'000;
+  const std::size_t overhead = encode_history_line(build_item(std::string(kProbe, 'x'))).size() - kProbe;
+  const std::size_t largest = kMaxLineBytes - overhead;
+
+  auto saved = save(std::string(largest, 'x'));
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  auto items = list();
+  ASSERT_TRUE(items.has_value()) << items.error();
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ(items->front(), *saved);
+
+  const auto size_before = fs::file_size(file());
+  auto refused = save(std::string(largest + 1, 'x'));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "无法序列化历史记录: the record takes " + std::to_string(kMaxLineBytes + 1) +
+                                 " bytes, more than the " + std::to_string(kMaxLineBytes) +
+                                 " bytes a line of the history file may hold");
+  EXPECT_EQ(fs::file_size(file()), size_before);
 }
 
 // What a command answered: "ok" or its error text.

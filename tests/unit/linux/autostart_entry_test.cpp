@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "startup/autostart.hpp"
 
@@ -137,6 +138,8 @@ std::string validation_problems(const fs::path& file) {
   return problems;
 }
 
+// Only the program itself exists: GLib must accept the entry as it is, with no file under
+// another name (such as the path with `%%`) to find.
 TEST_F(AutostartEntryTest, AnyPathRoundTripsAndGLibStartsExactlyIt) {
   struct Case {
     const char* name;
@@ -159,14 +162,6 @@ TEST_F(AutostartEntryTest, AnyPathRoundTripsAndGLibStartsExactlyIt) {
     SCOPED_TRACE(c.name);
     program = (root / "programs" / c.file_name).string();
     make_recording_script(program, record);
-    // GLib looks the program up before it undoes the %% escape, so it wants a file under the
-    // escaped name too; the recorded $0 still shows which of the two it really started.
-    std::string escaped_name = c.file_name;
-    for (std::size_t at = escaped_name.find('%'); at != std::string::npos; at = escaped_name.find('%', at + 2)) {
-      escaped_name.insert(at, "%");
-    }
-    if (escaped_name != c.file_name) make_recording_script(root / "programs" / escaped_name, record);
-
     ASSERT_EQ(shown(autostart.set_enabled(true)), "true");
     EXPECT_EQ(shown(autostart.enabled()), "true");
     EXPECT_EQ(validation_problems(entry), "") << read_file(entry);
@@ -322,6 +317,36 @@ TEST_F(AutostartEntryTest, NoConfigFolderKnownFailsBothCommands) {
   EXPECT_EQ(shown(lost.enabled()), "无法读取开机启动设置: no home folder is set");
   EXPECT_EQ(shown(lost.set_enabled(true)), "无法打开开机启动设置: no home folder is set");
   EXPECT_EQ(shown(lost.set_enabled(false)), "无法打开开机启动设置: no home folder is set");
+}
+
+TEST(RunningExecutable, IsThePathStartedFromAlsoAfterTheFileWasReplaced) {
+  struct Case {
+    const char* name;
+    std::string link;
+    bool gone;
+    bool program_there;
+    std::string expected;  // the path, or the start of the error
+  };
+  const Case cases[] = {
+      {"running file in place", "/usr/bin/quillet", false, true, "/usr/bin/quillet"},
+      {"replaced by an upgrade", "/usr/bin/quillet (deleted)", true, true, "/usr/bin/quillet"},
+      {"removed, nothing in its place", "/usr/bin/quillet (deleted)", true, false,
+       "the program's file was removed while it runs, and no program is at /usr/bin/quillet now"},
+      {"a program really named so", "/opt/x/quillet (deleted)", false, true, "/opt/x/quillet (deleted)"},
+      {"gone without the mark", "/usr/bin/quillet", true, true,
+       "the program's file was removed while it runs, and no program is at /usr/bin/quillet now"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    auto path = started_from(c.link, c.gone, [&](const std::string& candidate) {
+      asked.push_back(candidate);
+      return c.program_there;
+    });
+    EXPECT_EQ(path ? *path : path.error(), c.expected) << c.name;
+    if (c.gone && c.link.ends_with(" (deleted)")) {
+      EXPECT_EQ(asked, std::vector<std::string>{"/usr/bin/quillet"}) << c.name;
+    }
+  }
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace quillet::shell {
@@ -66,6 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"name_not_a_string", R"({"cmd":7})", false, "`cmd` must be a string"},
         MessageCase{"args_not_an_object", R"({"cmd":"no_args","args":[1]})", false, "`args` must be an object"},
         MessageCase{"trailing_garbage", R"({"cmd":"no_args"} x)", false, "malformed message"},
+        MessageCase{"lone_surrogate_in_an_argument", R"({"cmd":"set_flag","args":{"flag":"\ud800"}})", false,
+                    "bridge: invalid argument `flag` of command `set_flag`: its value cannot be read: a string holds"},
+        MessageCase{"count_beyond_64_bits_deep_in_an_argument",
+                    R"({"cmd":"set_flag","args":{"flag":{"n":[18446744073709551616]}}})", false,
+                    "bridge: invalid argument `flag` of command `set_flag`: its value cannot be read: a number"},
+        MessageCase{"unreadable_argument_of_an_unknown_command", R"({"cmd":"nope","args":{"x":"\udc00"}})", false,
+                    "bridge: command `nope` not found"},
+        MessageCase{"broken_structure_is_no_argument_error", R"({"cmd":"set_flag","args":{"flag":tru}})", false,
+                    "malformed message"},
         MessageCase{"deeply_nested", R"({"cmd":"no_args","args":{"x":)" + nested(100000) + "}}", false,
                     "malformed message"}),
     [](const auto& info) { return info.param.name; });
@@ -77,6 +89,39 @@ TEST(Dispatcher, RefusesASecondCommandOfTheSameNameAndKeepsTheFirst) {
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(second.error(), "bridge: command `twice` is registered twice");
   EXPECT_EQ(dispatcher.dispatch_message(R"({"cmd":"twice"})"), CommandResult("1"));
+}
+
+TEST(Dispatcher, AnExceptionFromABodyIsAnsweredAsAnErrorAndTheNextCallStillWorks) {
+  struct Case {
+    std::string name;
+    std::function<void()> raise;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"out_of_memory", [] { throw std::bad_alloc(); }, "bridge: not enough memory to answer the command"},
+      {"standard_exception", [] { throw std::length_error("vector too long"); },
+       "bridge: the command failed: vector too long"},
+      {"anything_else", [] { throw 7; }, "bridge: the command failed"},
+  };
+  for (const auto& c : cases) {
+    Dispatcher dispatcher = echo_dispatcher();
+    ASSERT_TRUE(dispatcher.add("throws", [&c](const Arguments&) -> CommandResult {
+      c.raise();
+      return std::string("null");
+    }));
+    auto answer = dispatcher.dispatch_message(R"({"cmd":"throws"})");
+    ASSERT_FALSE(answer.has_value()) << c.name;
+    EXPECT_EQ(answer.error(), c.error) << c.name;
+    auto next = dispatcher.dispatch_message(R"({"cmd":"set_flag","args":{"flag":true}})");
+    EXPECT_EQ(next, CommandResult("true")) << c.name;
+  }
+}
+
+TEST(Dispatcher, AMessageLargerThanAHistoryLineCanHoldIsRefusedUnread) {
+  const std::string text(Dispatcher::kMaxMessageBytes, 'a');
+  auto answer = echo_dispatcher().dispatch_message(R"({"cmd":"no_args","args":{"text":")" + text + R"("}})");
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_TRUE(answer.error().starts_with("bridge: message too large")) << answer.error();
 }
 
 TEST(Dispatcher, LargeValidMessageIsAnswered) {
