@@ -1,8 +1,8 @@
 #include "history/store.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include <simdjson.h>
@@ -19,6 +19,8 @@ constexpr std::string_view kWriteError = "无法写入历史记录: ";
 constexpr std::string_view kEncodeError = "无法序列化历史记录: ";
 constexpr std::string_view kSaveError = "无法保存历史记录: ";
 constexpr std::string_view kReadError = "无法读取历史记录: ";
+
+constexpr std::chrono::milliseconds kLongestLockWait{500};
 
 // An append that was cut off leaves the file without a final line feed; the next record must
 // not be glued to that broken line, or it would be unreadable with it.
@@ -38,11 +40,10 @@ std::string too_long(std::size_t line_bytes) {
 
 }  // namespace
 
-Result<std::filesystem::path> resolve_data_dir(const Result<std::filesystem::path>& located) {
+Result<std::filesystem::path> resolve_data_dir(const platform::FileAccess& files,
+                                               const Result<std::filesystem::path>& located) {
   if (!located) return fail("无法获取数据目录: " + located.error());
-  std::error_code error;
-  std::filesystem::create_directories(*located, error);
-  if (error) return fail("无法创建数据目录: " + error.message());
+  if (auto made = files.create_folders(*located); !made) return fail("无法创建数据目录: " + made.error());
   return *located;
 }
 
@@ -65,12 +66,17 @@ Status append_history_item(const platform::FileAccess& files, const std::filesys
   // Orders our own appenders (other instances of the program): while one appends, another
   // must not judge the file's end, or it would see a line half written and add a needless
   // break, or miss the break after a writer that was killed mid-line. Readers take no lock.
-  (*file)->lock_for_append();
+  // Another program may hold the lock for as long as it likes; past the bound the line goes
+  // out without it, still in one append that lands whole.
+  (*file)->lock_for_append(kLongestLockWait);
+  (*file)->keep_private();
   auto separate = needs_separator(**file);
   if (!separate) return fail(std::string(kSaveError) + separate.error());
 
   const std::string_view line = *separate ? std::string_view(record) : std::string_view(record).substr(1);
   if (auto written = (*file)->append(line); !written) return fail(std::string(kSaveError) + written.error());
+  // A record answered as saved must survive a power cut.
+  if (auto synced = (*file)->sync(); !synced) return fail(std::string(kSaveError) + synced.error());
   return {};
 }
 
@@ -102,7 +108,7 @@ Result<HistoryItem> save_snapshot(const platform::FileAccess& files,
                                   const Result<std::filesystem::path>& located_data_dir, const SnapshotPayload& payload,
                                   const platform::Clock& clock) {
   HistoryItem item = build_history_item(payload, clock);
-  auto data_dir = resolve_data_dir(located_data_dir);
+  auto data_dir = resolve_data_dir(files, located_data_dir);
   if (!data_dir) return fail(data_dir.error());
   if (auto appended = append_history_item(files, *data_dir, item); !appended) return fail(appended.error());
   return item;
@@ -110,7 +116,7 @@ Result<HistoryItem> save_snapshot(const platform::FileAccess& files,
 
 Result<std::vector<HistoryItem>> list_history(const platform::FileAccess& files,
                                               const Result<std::filesystem::path>& located_data_dir) {
-  auto data_dir = resolve_data_dir(located_data_dir);
+  auto data_dir = resolve_data_dir(files, located_data_dir);
   if (!data_dir) return fail(data_dir.error());
   return read_history(files, *data_dir);
 }

@@ -1,5 +1,6 @@
 #include "linux/web_window.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -31,6 +32,12 @@ WebKitWebsiteDataManager* create_data_manager(const AppConfig& config) {
   if (!data_dir) {
     std::cerr << "Quillet: web data will not be kept: " << data_dir.error() << '\n';
     return webkit_website_data_manager_new_ephemeral();
+  }
+  // The folders the engine would otherwise create open to every user, before the history
+  // store made them for the owner alone (the XDG rule for a user's data).
+  const std::string webview = (*data_dir / "webview").string();
+  if (g_mkdir_with_parents(webview.c_str(), 0700) != 0) {
+    std::cerr << "Quillet: cannot create " << webview << ": " << g_strerror(errno) << '\n';
   }
   const std::string data = (*data_dir / "webview" / "data").string();
   const std::string cache = (*data_dir / "webview" / "cache").string();

@@ -26,6 +26,7 @@ class NoFiles final : public platform::FileAccess {
   Result<std::unique_ptr<platform::File>> open_for_reading(const std::filesystem::path&) const override {
     return none();
   }
+  Status create_folders(const std::filesystem::path&) const override { return none(); }
 
  private:
   static std::unexpected<std::string> none() { return fail("no files in this test"); }

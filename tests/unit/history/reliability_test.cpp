@@ -115,7 +115,7 @@ TEST(Reliability, KilledWritersLoseNoCompletedRecordAndLaterSavesWork) {
       }
     }
     ::close(done[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(500, 20'000)(random)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2'000, 80'000)(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -1,8 +1,16 @@
 #include "history/store.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -203,6 +211,127 @@ TEST_F(Store, ASaveUpToTheLineLimitListsBackAndALargerOneIsRefused) {
 template <class T>
 std::string outcome(const Result<T>& result) {
   return result ? "ok" : result.error();
+}
+
+// A process holding the history file's lock, as `flock -x history.jsonl sleep 60` does;
+// stopped whatever the test's outcome.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& file) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      if (::write(ready[1], "x", 1) != 1) ::_exit(2);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    held_ = ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  ~LockHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  [[nodiscard]] bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+struct OddFileCase {
+  std::string name;
+  std::function<void(const fs::path& file, const fs::path& outside)> arrange;
+  std::string save_answer;  // "ok" or the error text
+  std::string list_answer;
+};
+
+// Generous beside the half second a held lock may cost, far below the hang it guards against.
+constexpr auto kPrompt = 5s;
+
+TEST_F(Store, OddFilesAreAnsweredPromptlyAndNothingAnsweredAsSavedIsLost) {
+  const OddFileCase cases[] = {
+      {"named_pipe", [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       "无法写入历史记录: it is a named pipe (FIFO), not a regular file",
+       "无法读取历史记录: it is a named pipe (FIFO), not a regular file"},
+      {"link_to_dev_null", [](const fs::path& file, const fs::path&) { fs::create_symlink("/dev/null", file); },
+       "无法写入历史记录: it is a device, not a regular file", "无法读取历史记录: it is a device, not a regular file"},
+      {"link_to_a_regular_file",
+       [](const fs::path& file, const fs::path& outside) {
+         write_file(outside / "kept.jsonl", line_of("a") + "\n");
+         fs::create_symlink(outside / "kept.jsonl", file);
+       },
+       "ok", "ok"},
+      {"no_line_feed_and_over_the_limit",
+       [](const fs::path& file, const fs::path&) { write_file(file, std::string(kMaxLineBytes + 1, 'x')); }, "ok",
+       "ok"},
+  };
+  make_data_dir();
+  for (const auto& c : cases) {
+    testing::TempDir outside;
+    fs::remove(file());
+    c.arrange(file(), outside.path());
+    const auto started = std::chrono::steady_clock::now();
+    auto saved = save("new in " + c.name);
+    auto listed = list();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kPrompt) << c.name;
+    EXPECT_EQ(outcome(saved), c.save_answer) << c.name;
+    EXPECT_EQ(outcome(listed), c.list_answer) << c.name;
+    if (saved && listed) {
+      ASSERT_FALSE(listed->empty()) << c.name;
+      EXPECT_EQ(listed->front(), *saved) << c.name;
+    }
+  }
+}
+
+TEST_F(Store, AFileAnotherProgramHoldsLockedIsAppendedToAfterAtMostHalfASecond) {
+  make_data_dir();
+  write_file(file(), line_of("a") + "\n");
+  LockHolder holder(file());
+  ASSERT_TRUE(holder.held());
+  const auto started = std::chrono::steady_clock::now();
+  auto saved = save("b");
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_GE(took, 500ms) << "the lock is tried for half a second first";
+  EXPECT_LT(took, kPrompt);
+  auto items = list();
+  ASSERT_TRUE(items.has_value()) << items.error();
+  EXPECT_EQ(contents_of(*items), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(Store, TheHistoryIsForItsOwnerAlone) {
+  const fs::path parent = temp_.path() / "share";
+  fs::create_directories(parent);
+  fs::permissions(parent, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  const auto parent_before = fs::status(parent).permissions();
+  ASSERT_TRUE(save("first").has_value());
+  EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(data_).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(parent).permissions(), parent_before) << "a folder it did not make stays as it was";
+
+  fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  ASSERT_TRUE(save("second").has_value());
+  EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Store, NewFoldersAreForTheirOwnerAlone) {
+  const fs::path deep = temp_.path() / "a" / "b" / "local.quillet.desktop";
+  auto made = resolve_data_dir(testing::kFiles, deep);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  for (const fs::path& folder : {temp_.path() / "a", temp_.path() / "a" / "b", deep}) {
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+  }
 }
 
 struct FaultCase {
