@@ -37,6 +37,5 @@ struct HistoryItem {
 
 inline constexpr std::size_t kTitleMaxChars = 32;
 inline constexpr std::string_view kBlankTitle = "空白文本";
-inline constexpr const char* kTimeFormat = "%Y-%m-%d %H:%M:%S";
 
 }  // namespace quillet::history

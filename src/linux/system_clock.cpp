@@ -2,8 +2,6 @@
 
 #include <ctime>
 
-#include "history/history_item.hpp"
-
 namespace quillet::posix {
 
 std::chrono::system_clock::time_point SystemClock::now() const { return std::chrono::system_clock::now(); }
@@ -17,7 +15,7 @@ std::string SystemClock::local_time_text(std::chrono::system_clock::time_point m
   char text[64] = {};
   // localtime_r fails only for years beyond the range of `int`, which no system clock reaches.
   if (localtime_r(&seconds, &local) == nullptr) return {};
-  const std::size_t length = std::strftime(text, sizeof text, history::kTimeFormat, &local);
+  const std::size_t length = std::strftime(text, sizeof text, platform::kTimeFormat, &local);
   return std::string(text, length);
 }
 
