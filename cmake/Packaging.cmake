@@ -23,7 +23,12 @@ foreach(page IN ITEMS quillet.1 changelog)
 endforeach()
 add_custom_target(quillet_package_docs ALL DEPENDS ${packaging_out}/quillet.1.gz ${packaging_out}/changelog.gz)
 install(FILES ${packaging_out}/quillet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${packaging_out}/changelog.gz ${data}/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian's copyright file carries the licence as the repository's LICENSE words it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE QUILLET_LICENSE_TEXT)
+string(STRIP "${QUILLET_LICENSE_TEXT}" QUILLET_LICENSE_TEXT)
+configure_file(${data}/package/copyright.in ${packaging_out}/copyright @ONLY)
+install(FILES ${packaging_out}/changelog.gz ${packaging_out}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillet)

@@ -1,4 +1,4 @@
-// Takes the screenshot that the README and the AppStream metadata show: the window in English
+// Takes the screenshot that the README shows: the window in English
 // with a short text, a search under way and a few snapshots in the history.
 // Run after a build, on a desktop: scripts/with-desktop node data/screenshots/capture.mjs
 // (QUILLET_BINARY picks another build than build/quillet).
