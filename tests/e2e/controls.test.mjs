@@ -8,7 +8,7 @@ import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
 import { Select } from "selenium-webdriver/lib/select.js";
 
-import { startApp, waitFor } from "./harness.mjs";
+import { startApp, stopOnFailure, waitFor } from "./harness.mjs";
 import {
   altF4,
   click,
@@ -55,7 +55,7 @@ describe("the page's window controls", () => {
 
   before(async () => {
     app = await startApp();
-    await reloadWith(app, { "quillet.language": "en" });
+    await stopOnFailure(() => reloadWith(app, { "quillet.language": "en" }), () => app.stop());
   });
   after(async () => {
     assert.equal(await app?.stop(), 0);

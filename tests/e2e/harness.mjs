@@ -72,6 +72,10 @@ function environmentFor(home, logDir, extra) {
     XDG_CONFIG_HOME: join(home, ".config"),
     XDG_CACHE_HOME: join(home, ".cache"),
     XDG_RUNTIME_DIR: join(home, "runtime"),
+    // The page takes its language from the desktop's. The tests expect the one it picks when
+    // the desktop names none (Simplified Chinese), whatever the tester's own locale is; WebKit
+    // reads the locale the C library has set, and C.UTF-8 is on every Debian machine.
+    LC_ALL: "C.UTF-8",
     QUILLET_AUTOMATION: "1",
     QUILLET_BINARY: quilletBinary,
     QUILLET_LOG: join(logDir, "quillet.log"),
@@ -86,13 +90,17 @@ async function startDriver(env) {
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
   let stderr = "";
   driver.stderr.on("data", (chunk) => (stderr += chunk));
-  await waitFor(
-    async () => {
-      if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${stderr}`);
-      const response = await fetch(`http://127.0.0.1:${port}/status`);
-      return response.ok;
-    },
-    { what: "WebKitWebDriver to listen" },
+  await stopOnFailure(
+    () =>
+      waitFor(
+        async () => {
+          if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${stderr}`);
+          const response = await fetch(`http://127.0.0.1:${port}/status`);
+          return response.ok;
+        },
+        { what: "WebKitWebDriver to listen" },
+      ),
+    () => driver.kill(),
   );
   return { process: driver, url: `http://127.0.0.1:${port}` };
 }
@@ -104,22 +112,66 @@ export async function startApp({ home = freshHome(), env: extraEnv = {} } = {}) 
   const logDir = mkdtempSync(join(tmpdir(), "quillet-run-"));
   const env = environmentFor(home, logDir, extraEnv);
   const server = await startDriver(env);
-  let driver;
+  const driver = await stopOnFailure(
+    () =>
+      new Builder()
+        .usingServer(server.url)
+        .withCapabilities({
+          browserName: "Quillet",
+          "webkitgtk:browserOptions": { binary: join(here, "launch-quillet"), args: [] },
+        })
+        .build(),
+    () => server.process.kill(),
+  );
+  const app = new App({ driver, server, env, home, logDir });
+  await stopOnFailure(() => app.waitForPage(), () => app.stop());
+  return app;
+}
+
+/**
+ * Makes xclip, standing for another program, the owner of the X clipboard with `text`, offered
+ * under `target` alone or, with none, as terminals offer it (UTF8_STRING, no MIME type). xclip
+ * runs exactly as long as it owns the clipboard: `owns()` tells whether another program took
+ * the clipboard over, and `stop()` ends it, which the caller does whatever the outcome.
+ */
+export async function copyInAnotherProgram(env, text, target) {
+  const xclip = spawn("xclip", ["-quiet", "-selection", "clipboard", ...(target ? ["-t", target] : [])], {
+    env,
+    stdio: ["pipe", "ignore", "ignore"],
+  });
+  xclip.stdin.end(text);
+  const owns = () => xclip.exitCode === null && xclip.signalCode === null;
+  const stop = () => owns() && xclip.kill();
+  await stopOnFailure(
+    () =>
+      waitFor(
+        async () => {
+          const offered = await run("xclip", ["-o", "-selection", "clipboard", "-t", "TARGETS"], { env }).catch(() => "");
+          const owned = offered.split("\n").filter(Boolean).join(" ") === `TARGETS ${target ?? "UTF8_STRING"}`;
+          return owned || Promise.reject(new Error(`the clipboard offers ${JSON.stringify(offered)}`));
+        },
+        { timeoutMs: 20000, what: "xclip to own the clipboard" },
+      ),
+    stop,
+  );
+  return { owns, stop };
+}
+
+/**
+ * Runs `setUp`; when it fails, runs `tearDown` before passing the failure on. A `before` hook
+ * cleans up after itself this way: Node.js 18 skips the `after` hooks once a `before` has failed.
+ */
+export async function stopOnFailure(setUp, tearDown) {
   try {
-    driver = await new Builder()
-      .usingServer(server.url)
-      .withCapabilities({
-        browserName: "Quillet",
-        "webkitgtk:browserOptions": { binary: join(here, "launch-quillet"), args: [] },
-      })
-      .build();
+    return await setUp();
   } catch (error) {
-    server.process.kill();
+    try {
+      await tearDown();
+    } catch {
+      // The first failure is the one worth reporting.
+    }
     throw error;
   }
-  const app = new App({ driver, server, env, home, logDir });
-  await app.waitForPage();
-  return app;
 }
 
 export class App {

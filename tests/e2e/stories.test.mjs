@@ -1,7 +1,6 @@
 // Whole stories as a person lives them with Quillet, watched in the page and from outside:
 // the window on the desktop, the files the program writes, its exit status.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
@@ -9,7 +8,7 @@ import { test } from "node:test";
 import { By } from "selenium-webdriver";
 import { Select } from "selenium-webdriver/lib/select.js";
 
-import { freshHome, startApp, startXEmbedTray, waitFor } from "./harness.mjs";
+import { copyInAnotherProgram, freshHome, startApp, startXEmbedTray, waitFor } from "./harness.mjs";
 import {
   altF4,
   click,
@@ -72,19 +71,6 @@ async function quitThroughDialog(app) {
   return app.waitForExit();
 }
 
-/** Puts `text` on the X clipboard; xclip keeps serving it from the background. */
-async function setClipboard(app, text) {
-  await new Promise((done, fail) => {
-    const xclip = spawn("xclip", ["-selection", "clipboard", "-t", "text/plain;charset=utf-8"], {
-      env: app.env,
-      stdio: ["pipe", "ignore", "ignore"],
-    });
-    xclip.on("error", fail);
-    xclip.on("exit", (code) => (code === 0 ? done() : fail(new Error(`xclip exited with ${code}`))));
-    xclip.stdin.end(text);
-  });
-}
-
 test("1. every start pins the window again and loads the history and the launch-at-startup state", async () => {
   const home = freshHome();
   const first = await startApp({ home });
@@ -120,9 +106,10 @@ test("1. every start pins the window again and loads the history and the launch-
 
 test("2. a paste from the X clipboard is kept; Escape floats the window and a double click on the icon brings it back", async () => {
   const app = await startApp();
+  let copy;
   try {
     const text = "Pasted from another program\nwith a second line";
-    await setClipboard(app, text);
+    copy = await copyInAnotherProgram(app.env, text, "text/plain;charset=utf-8");
     await click(app, "pasteBtn");
     const record = await waitFor(() => historyRecords(app).at(-1), { what: "the paste snapshot" });
     assert.deepEqual([record.action, record.content], ["paste", text]);
@@ -138,6 +125,7 @@ test("2. a paste from the X clipboard is kept; Escape floats the window and a do
     assert.deepEqual(place(await app.geometry()), before);
     assert.equal((await pageState(app)).collapsed, false);
   } finally {
+    copy?.stop();
     assert.equal(await app.stop(), 0);
   }
 });

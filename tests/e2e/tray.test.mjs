@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, describe, test } from "node:test";
 
-import { freshHome, quilletBinary, repoRoot, startApp, startXEmbedTray, waitFor } from "./harness.mjs";
+import { freshHome, quilletBinary, repoRoot, startApp, startXEmbedTray, stopOnFailure, waitFor } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const windowIcon = join(repoRoot, "data", "icons", "hicolor", "16x16", "apps", "local.quillet.Quillet.png");
@@ -86,13 +86,17 @@ async function coverQuillet(app) {
     env: app.env,
     stdio: "ignore",
   });
-  const id = await waitFor(
-    async () => (await app.x("xdotool", "search", "--classname", "^quillet-cover$").catch(() => "")).trim(),
-    { what: "the covering window" },
-  );
-  await app.x("xdotool", "windowactivate", "--sync", id);
-  await waitFor(async () => (await activeWindow(app)) === id, { what: "the covering window to have the focus" });
-  return { id, stop: () => child.kill() };
+  const stop = () => child.kill();
+  const id = await stopOnFailure(async () => {
+    const id = await waitFor(
+      async () => (await app.x("xdotool", "search", "--classname", "^quillet-cover$").catch(() => "")).trim(),
+      { what: "the covering window" },
+    );
+    await app.x("xdotool", "windowactivate", "--sync", id);
+    await waitFor(async () => (await activeWindow(app)) === id, { what: "the covering window to have the focus" });
+    return id;
+  }, stop);
+  return { id, stop };
 }
 
 async function activeWindow(app) {
@@ -146,7 +150,7 @@ describe("closing the window", () => {
   let app;
   before(async () => {
     app = await startApp();
-    await app.recordEvents(pageEvents);
+    await stopOnFailure(() => app.recordEvents(pageEvents), () => app.stop());
   });
   after(async () => {
     await app?.stop();
@@ -200,18 +204,21 @@ describe("the tray icon on a StatusNotifierItem panel", () => {
   let watcher;
   let app;
   let service;
-  before(async () => {
-    bus = await startPrivateBus();
-    watcher = await FakeWatcher.start(bus.address);
-    app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
-    await app.recordEvents(pageEvents);
-    ({ service } = await watcher.next((message) => message.event === "registered", "the item's registration"));
-  });
-  after(async () => {
+  const stopAll = async () => {
     await app?.stop();
     watcher?.stop();
     bus?.stop();
-  });
+  };
+  before(() =>
+    stopOnFailure(async () => {
+      bus = await startPrivateBus();
+      watcher = await FakeWatcher.start(bus.address);
+      app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+      await app.recordEvents(pageEvents);
+      ({ service } = await watcher.next((message) => message.event === "registered", "the item's registration"));
+    }, stopAll),
+  );
+  after(stopAll);
 
   test("registers once, named main, titled Quillet, with the window icon as its pixmap", async () => {
     assert.equal(watcher.registrations().length, 1);

@@ -1,13 +1,12 @@
 // The page's work in the real program: find and replace, the editor's actions with the
 // autosave and the system clipboard, and the history pane.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { after, before, beforeEach, describe, test } from "node:test";
 
 import { By } from "selenium-webdriver";
 
-import { startApp, waitFor } from "./harness.mjs";
+import { copyInAnotherProgram, startApp, stopOnFailure, waitFor } from "./harness.mjs";
 import { inPage, reloadWith } from "./page-tools.mjs";
 
 const TIME = String.raw`\d{2}:\d{2}:\d{2}`;
@@ -15,7 +14,7 @@ const timed = (text) => new RegExp(`^${text} · ${TIME}$`);
 
 async function startInEnglish() {
   const app = await startApp();
-  await reloadWith(app, { "quillet.language": "en" });
+  await stopOnFailure(() => reloadWith(app, { "quillet.language": "en" }), () => app.stop());
   return app;
 }
 
@@ -118,7 +117,7 @@ describe("find and replace", () => {
   before(async () => {
     app = await startInEnglish();
     // Typing here must not leave autosaves that change the status line of a later test.
-    await holdAutosaveClock(app);
+    await stopOnFailure(() => holdAutosaveClock(app), () => app.stop());
   });
   after(async () => {
     await app?.stop();
@@ -383,24 +382,28 @@ describe("editor actions and autosave", () => {
   test("pastes the whole X clipboard, selects the first match and stores a paste snapshot", async () => {
     // xclip offers its text under UTF8_STRING alone unless told a MIME type, as terminals do.
     const cases = [
-      { name: "UTF8_STRING only", targets: [], text: "héllo wörld\nand wörld again" },
-      { name: "UTF-8 text/plain", targets: ["-t", "text/plain;charset=utf-8"], text: "tab\there, wörds: 世界" },
+      { name: "UTF8_STRING only", target: undefined, text: "héllo wörld\nand wörld again" },
+      { name: "UTF-8 text/plain", target: "text/plain;charset=utf-8", text: "tab\there, wörds: 世界" },
     ];
     for (const c of cases) {
       await blankPage(app);
       const before = historyRecords(app).length;
       await setText(app, "old text");
       await fill(app, "findInput", "wör");
-      await setClipboard(app, c.text, c.targets);
-      await click(app, "pasteBtn");
-      await waitFor(async () => timed("Pasted").test((await shown(app)).status), { what: `pasted status (${c.name})` });
-      const now = await shown(app);
-      assert.equal(now.text, c.text, c.name);
-      assert.deepEqual(now.selection, [c.text.indexOf("wör"), c.text.indexOf("wör") + 3], c.name);
-      assert.equal(now.focused, "editor", c.name);
-      const records = await waitForRecords(app, before + 1);
-      assert.equal(records.at(-1).action, "paste", c.name);
-      assert.equal(records.at(-1).content, c.text, c.name);
+      const copy = await copyInAnotherProgram(app.env, c.text, c.target);
+      try {
+        await click(app, "pasteBtn");
+        await waitFor(async () => timed("Pasted").test((await shown(app)).status), { what: `pasted status (${c.name})` });
+        const now = await shown(app);
+        assert.equal(now.text, c.text, c.name);
+        assert.deepEqual(now.selection, [c.text.indexOf("wör"), c.text.indexOf("wör") + 3], c.name);
+        assert.equal(now.focused, "editor", c.name);
+        const records = await waitForRecords(app, before + 1);
+        assert.equal(records.at(-1).action, "paste", c.name);
+        assert.equal(records.at(-1).content, c.text, c.name);
+      } finally {
+        copy.stop();
+      }
     }
   });
 
@@ -408,9 +411,13 @@ describe("editor actions and autosave", () => {
     const before = historyRecords(app).length;
     await setText(app, "stays");
     await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
-    await setClipboard(app, "", ["-t", "text/plain"]);
-    await click(app, "pasteBtn");
-    await new Promise((done) => setTimeout(done, 500));
+    const copy = await copyInAnotherProgram(app.env, "", "text/plain");
+    try {
+      await click(app, "pasteBtn");
+      await new Promise((done) => setTimeout(done, 500));
+    } finally {
+      copy.stop();
+    }
     const now = await shown(app);
     assert.equal(now.text, "stays");
     assert.equal(now.status, "before");
@@ -470,7 +477,7 @@ test("a copy another program made stays its own, pasted or not, also after Quill
     let copy;
     try {
       const text = `copied in a terminal (${pasted ? "pasted" : "not pasted"}) ✓`;
-      copy = await terminalCopy(app, text);
+      copy = await copyInAnotherProgram(app.env, text);
       if (pasted) {
         await click(app, "pasteBtn");
         await waitFor(async () => timed("Pasted").test((await shown(app)).status), { what: "the pasted status" });
@@ -489,33 +496,6 @@ test("a copy another program made stays its own, pasted or not, also after Quill
     }
   }
 });
-
-/** Puts `text` on the X clipboard with xclip, which keeps serving it from the background. */
-async function setClipboard(app, text, targets) {
-  await new Promise((done, fail) => {
-    const xclip = spawn("xclip", ["-selection", "clipboard", ...targets], { env: app.env, stdio: ["pipe", "ignore", "ignore"] });
-    xclip.on("error", fail);
-    xclip.on("exit", (code) => (code === 0 ? done() : fail(new Error(`xclip exited with ${code}`))));
-    xclip.stdin.end(text);
-  });
-}
-
-/**
- * Makes xclip the clipboard's owner with `text` offered as terminals offer it (UTF8_STRING and
- * STRING, no MIME type). xclip keeps running in the foreground exactly as long as it owns the
- * clipboard, so `owns()` tells whether another program took the clipboard over.
- */
-async function terminalCopy(app, text) {
-  const xclip = spawn("xclip", ["-selection", "clipboard", "-quiet"], { env: app.env, stdio: ["pipe", "ignore", "ignore"] });
-  xclip.stdin.end(text);
-  await waitFor(async () => (await app.x("xclip", "-o", "-selection", "clipboard")) === text, {
-    what: "xclip to own the clipboard",
-  });
-  return {
-    owns: () => xclip.exitCode === null && xclip.signalCode === null,
-    stop: () => xclip.exitCode === null && xclip.kill(),
-  };
-}
 
 /** The text on the X clipboard; empty when nothing there offers text (as after copying ""). */
 async function clipboardText(app) {
@@ -554,9 +534,11 @@ describe("history pane", () => {
   let app;
   before(async () => {
     app = await startApp();
-    mkdirSync(app.dataDir, { recursive: true });
-    writeFileSync(app.historyFile, records.map((r) => historyLine(r) + "\n").join(""));
-    await reloadWith(app, { "quillet.language": "en" });
+    await stopOnFailure(async () => {
+      mkdirSync(app.dataDir, { recursive: true });
+      writeFileSync(app.historyFile, records.map((r) => historyLine(r) + "\n").join(""));
+      await reloadWith(app, { "quillet.language": "en" });
+    }, () => app.stop());
   });
   after(async () => {
     await app?.stop();

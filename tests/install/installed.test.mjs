@@ -7,7 +7,7 @@ import { readFileSync, realpathSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { freshHome, quilletBinary, run, startApp, waitFor } from "../e2e/harness.mjs";
+import { freshHome, quilletBinary, run, startApp, stopOnFailure, waitFor } from "../e2e/harness.mjs";
 
 const desktopId = "local.quillet.Quillet";
 const launcherFile = `/usr/share/applications/${desktopId}.desktop`;
@@ -77,7 +77,7 @@ describe("the installed program's window", () => {
   let id;
   before(async () => {
     app = await startApp();
-    id = await waitFor(() => mainWindowId(app.env, app.pid), { what: "the main window" });
+    id = await stopOnFailure(() => waitFor(() => mainWindowId(app.env, app.pid), { what: "the main window" }), () => app.stop());
   });
   after(async () => {
     await app?.stop();

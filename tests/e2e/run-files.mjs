@@ -1,0 +1,131 @@
+// Runs end-to-end test files one after the other, each in a session of its own under a time
+// limit, so that one file's failure can neither hang the run nor reach the next file:
+// - before each file, the desktop's window manager must still be up, or the run stops at once;
+// - a file that runs past its limit is stopped and fails;
+// - whatever a file leaves running is stopped, named, and fails the file;
+// - each file gets a temporary folder of its own, removed afterwards, or kept in
+//   build/e2e-artifacts when the file failed.
+// Usage: node run-files.mjs [file.test.mjs…]   (all the test files beside this one by default)
+// QUILLET_TEST_FILE_MINUTES changes the limit per file.
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { cpSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repoRoot = resolve(here, "..", "..");
+const artifactsDir = join(repoRoot, "build", "e2e-artifacts");
+const limitMs = Number(process.env.QUILLET_TEST_FILE_MINUTES ?? 15) * 60 * 1000;
+const graceMs = 5000;
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+function testFiles() {
+  const named = process.argv.slice(2);
+  if (named.length > 0) return named.map((file) => resolve(file));
+  return readdirSync(here)
+    .filter((name) => name.endsWith(".test.mjs"))
+    .sort()
+    .map((name) => join(here, name));
+}
+
+function windowManagerIsUp() {
+  return spawnSync(join(repoRoot, "scripts", "window-manager-check"), { stdio: "inherit" }).status === 0;
+}
+
+/** The processes still in the session `sid`, as "pid command" lines. */
+function sessionMembers(sid) {
+  return execFileSync("ps", ["-e", "-o", "pid=,sess=,args="], { encoding: "utf8" })
+    .split("\n")
+    .map((line) => line.trim().match(/^(\d+)\s+(\d+)\s+(.*)$/))
+    .filter((match) => match && Number(match[2]) === sid)
+    .map(([, pid, , command]) => ({ pid: Number(pid), command }));
+}
+
+function signalSession(sid, signal) {
+  try {
+    process.kill(-sid, signal);
+  } catch {
+    // Nothing is left in it.
+  }
+}
+
+async function stopSession(sid) {
+  signalSession(sid, "SIGTERM");
+  await sleep(graceMs);
+  signalSession(sid, "SIGKILL");
+}
+
+/** Waits a moment for processes that are on their way out; answers the ones that stay. */
+async function leftovers(sid) {
+  const deadline = Date.now() + graceMs;
+  let members = sessionMembers(sid);
+  while (members.length > 0 && Date.now() < deadline) {
+    await sleep(100);
+    members = sessionMembers(sid);
+  }
+  return members;
+}
+
+let current = null;
+for (const signal of ["SIGINT", "SIGTERM"]) {
+  process.on(signal, () => {
+    if (current) signalSession(current, "SIGKILL");
+    process.exit(signal === "SIGINT" ? 130 : 143);
+  });
+}
+
+/** Runs one file; answers what went wrong with it, if anything. */
+async function runFile(file, temporaryFolder) {
+  // A session of its own (detached): everything the file starts can be found and stopped.
+  const child = spawn(process.execPath, ["--test", "--test-reporter=spec", file], {
+    detached: true,
+    stdio: ["ignore", "inherit", "inherit"],
+    env: { ...process.env, TMPDIR: temporaryFolder },
+  });
+  current = child.pid;
+  const problems = [];
+  let timedOut = false;
+  const timer = setTimeout(() => {
+    timedOut = true;
+    stopSession(child.pid);
+  }, limitMs);
+  const status = await new Promise((done) => child.on("exit", (code, signal) => done(code ?? signal)));
+  clearTimeout(timer);
+  if (timedOut) problems.push(`ran past its limit of ${limitMs / 60000} minutes and was stopped`);
+  else if (status !== 0) problems.push(`failed (${status})`);
+  const left = await leftovers(child.pid);
+  if (left.length > 0) {
+    problems.push(`left processes running, now stopped:\n${left.map((p) => `    ${p.pid} ${p.command}`).join("\n")}`);
+    signalSession(child.pid, "SIGKILL");
+  }
+  current = null;
+  return problems;
+}
+
+const failures = [];
+for (const file of testFiles()) {
+  const name = basename(file);
+  if (!windowManagerIsUp()) {
+    failures.push(`${name}: not started, the desktop has no window manager any more`);
+    break;
+  }
+  const temporaryFolder = mkdtempSync(join(tmpdir(), "quillet-e2e-"));
+  const problems = await runFile(file, temporaryFolder);
+  if (problems.length > 0) {
+    const kept = join(artifactsDir, `${name}.tmp`);
+    rmSync(kept, { recursive: true, force: true });
+    mkdirSync(artifactsDir, { recursive: true });
+    // Sockets and pipes cannot be copied, and mean nothing once their programs are gone.
+    const isPlainEntry = (path) => !lstatSync(path).isSocket() && !lstatSync(path).isFIFO();
+    cpSync(temporaryFolder, kept, { recursive: true, filter: isPlainEntry });
+    failures.push(...problems.map((problem) => `${name}: ${problem}`), `${name}: its temporary files are in ${kept}`);
+  }
+  rmSync(temporaryFolder, { recursive: true, force: true });
+}
+
+if (failures.length > 0) {
+  console.error(`\nEnd-to-end tests failed:\n${failures.map((line) => `  ${line}`).join("\n")}`);
+  process.exit(1);
+}
+console.log("\nEnd-to-end tests: every file passed");
