@@ -10,10 +10,13 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config libgtk-3-dev libw
 	libsimdjson-dev libglib2.0-bin libglib2.0-dev-bin
 # Turning the release build into a .deb: dpkg-shlibdeps finds the dependencies, file the binaries.
 PACKAGE_PACKAGES := dpkg-dev file
-TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver nodejs xvfb openbox \
-	x11-utils x11-xserver-utils xserver-xorg-video-dummy xdotool wmctrl xclip imagemagick dbus dbus-x11 unicode-data \
+# Debian's nodejs comes without npm; a Node.js from elsewhere usually brings its own, which
+# Debian's npm package would conflict with.
+NPM_PACKAGE := $(if $(shell command -v npm),,npm)
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver nodejs $(NPM_PACKAGE) ca-certificates xvfb openbox \
+	x11-utils x11-xserver-utils xserver-xorg-video-dummy xdotool wmctrl xclip imagemagick dbus procps unicode-data \
 	trayer python3-gi \
-	clang desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
+	clang libclang-rt-14-dev desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb
 
 .PHONY: bench all build run test unit e2e deps-build deps-test clean package deps-package install-test fuzz
@@ -29,18 +32,30 @@ deps-test: deps-build
 deps-package: deps-build
 	@scripts/ensure-packages $(PACKAGE_PACKAGES)
 
-build: deps-build
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+build: deps-test
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DQUILLET_TESTS=ON -DQUILLET_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)
 
-run: build
+# Only the program: the tests and benchmarks and the packages they need are left out.
+run: deps-build
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DQUILLET_TESTS=OFF -DQUILLET_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) --target quillet
+	@if [ -z "$${DISPLAY:-}" ]; then \
+		echo "make run: Quillet needs a desktop session, and none is set (no DISPLAY)." >&2; \
+		echo "To try it on a private desktop that nobody sees: scripts/with-desktop make run" >&2; \
+		exit 1; \
+	fi
 	./$(BUILD_DIR)/quillet
+
+# The end-to-end tests' Node.js packages, exactly as the lock file names them.
+tests/e2e/node_modules/.package-lock.json: tests/e2e/package-lock.json
+	npm --prefix tests/e2e ci --no-audit --no-fund
 
 unit: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
 	node --test tests/ui/*.test.mjs
 
-e2e: build
+e2e: build tests/e2e/node_modules/.package-lock.json
 	scripts/with-desktop npm --prefix tests/e2e test
 
 # Everything: unit tests, end-to-end tests, a bounded fuzz run, and (as root, since it installs
@@ -48,7 +63,6 @@ e2e: build
 test: deps-test
 	$(MAKE) build
 	$(MAKE) unit
-	npm --prefix tests/e2e ci --no-audit --no-fund
 	$(MAKE) e2e
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
 	@if [ "$$(id -u)" -eq 0 ]; then $(MAKE) install-test; else echo "install-test skipped: it needs root"; fi
@@ -56,7 +70,7 @@ test: deps-test
 # Every benchmark, each printing its ratios against a baseline measured in the same run.
 bench: deps-test
 	$(MAKE) build CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release"
-	test -d tests/e2e/node_modules || npm --prefix tests/e2e ci --no-audit --no-fund
+	$(MAKE) tests/e2e/node_modules/.package-lock.json
 	$(BUILD_DIR)/bench/history_bench
 	scripts/with-desktop node bench/startup/startup.mjs
 	scripts/with-desktop node bench/startup/roundtrip.mjs
@@ -70,9 +84,8 @@ package: deps-package
 	cd $(PACKAGE_DIR) && cpack
 
 # Checks the package's files, then installs it on this machine, runs it and removes it (as root).
-install-test: deps-test package
+install-test: deps-test package tests/e2e/node_modules/.package-lock.json
 	tests/install/check-package $(DEB)
-	test -d tests/e2e/node_modules || npm --prefix tests/e2e ci --no-audit --no-fund
 	scripts/with-desktop tests/install/install-and-run $(DEB)
 
 # The history line and payload readers under libFuzzer (clang, with the address and
