@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 
-import { startApp, waitFor } from "./harness.mjs";
+import { startApp, stopOnFailure, waitFor } from "./harness.mjs";
 import { inPage, reloadWith, settled } from "./page-tools.mjs";
 
 // The least size, the narrow layout, both sides of its edge at the least height, the band
@@ -87,18 +87,21 @@ const measure = `
 let app;
 before(async () => {
   app = await startApp();
-  mkdirSync(app.dataDir, { recursive: true });
-  writeFileSync(app.historyFile, record + "\n");
-  await reloadWith(app, {});
-  await settled(app);
-  // The longest texts the status bar shows in use: a count, a match label, a timed status.
-  await app.driver.executeScript(`
-    document.getElementById("editor").value = "ab ".repeat(40000);
-    document.getElementById("findInput").value = "ab";`);
-  await waitFor(() => app.driver.executeScript("return document.querySelectorAll('.history-item').length === 1"), {
-    what: "the history entry",
-  });
+  await stopOnFailure(async () => {
+    mkdirSync(app.dataDir, { recursive: true });
+    writeFileSync(app.historyFile, record + "\n");
+    await reloadWith(app, {});
+    await settled(app);
+    // The longest texts the status bar shows in use: a count, a match label, a timed status.
+    await app.driver.executeScript(`
+      document.getElementById("editor").value = "ab ".repeat(40000);
+      document.getElementById("findInput").value = "ab";`);
+    await waitFor(() => app.driver.executeScript("return document.querySelectorAll('.history-item').length === 1"), {
+      what: "the history entry",
+    });
+  }, () => app.stop());
 });
+
 after(async () => {
   await app?.stop();
 });
