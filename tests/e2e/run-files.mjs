@@ -3,12 +3,12 @@
 // - before each file, the desktop's window manager must still be up, or the run stops at once;
 // - a file that runs past its limit is stopped and fails;
 // - whatever a file leaves running is stopped, named, and fails the file;
-// - each file gets a temporary folder of its own, removed afterwards, or kept in
+// - what a file makes in the temporary folder is removed afterwards, or kept in
 //   build/e2e-artifacts when the file failed.
 // Usage: node run-files.mjs [file.test.mjs…]   (all the test files beside this one by default)
 // QUILLET_TEST_FILE_MINUTES changes the limit per file.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { cpSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { cpSync, lstatSync, mkdirSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -76,12 +76,11 @@ for (const signal of ["SIGINT", "SIGTERM"]) {
 }
 
 /** Runs one file; answers what went wrong with it, if anything. */
-async function runFile(file, temporaryFolder) {
+async function runFile(file) {
   // A session of its own (detached): everything the file starts can be found and stopped.
   const child = spawn(process.execPath, ["--test", "--test-reporter=spec", file], {
     detached: true,
     stdio: ["ignore", "inherit", "inherit"],
-    env: { ...process.env, TMPDIR: temporaryFolder },
   });
   current = child.pid;
   const problems = [];
@@ -110,18 +109,21 @@ for (const file of testFiles()) {
     failures.push(`${name}: not started, the desktop has no window manager any more`);
     break;
   }
-  const temporaryFolder = mkdtempSync(join(tmpdir(), "quillet-e2e-"));
-  const problems = await runFile(file, temporaryFolder);
+  // The files' folders go straight into the temporary folder: a deeper home folder makes
+  // socket paths inside it longer than some programs take.
+  const there = new Set(readdirSync(tmpdir()));
+  const problems = await runFile(file);
+  const made = readdirSync(tmpdir()).filter((entry) => !there.has(entry));
   if (problems.length > 0) {
     const kept = join(artifactsDir, `${name}.tmp`);
     rmSync(kept, { recursive: true, force: true });
-    mkdirSync(artifactsDir, { recursive: true });
+    mkdirSync(kept, { recursive: true });
     // Sockets and pipes cannot be copied, and mean nothing once their programs are gone.
     const isPlainEntry = (path) => !lstatSync(path).isSocket() && !lstatSync(path).isFIFO();
-    cpSync(temporaryFolder, kept, { recursive: true, filter: isPlainEntry });
+    for (const entry of made) cpSync(join(tmpdir(), entry), join(kept, entry), { recursive: true, filter: isPlainEntry });
     failures.push(...problems.map((problem) => `${name}: ${problem}`), `${name}: its temporary files are in ${kept}`);
   }
-  rmSync(temporaryFolder, { recursive: true, force: true });
+  for (const entry of made) rmSync(join(tmpdir(), entry), { recursive: true, force: true });
 }
 
 if (failures.length > 0) {
