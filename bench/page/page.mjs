@@ -10,53 +10,13 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 
 import { startApp } from "../../tests/e2e/harness.mjs";
+import { median, ratioRow } from "../ratio.mjs";
+import { historyFile, logText } from "./fixtures.mjs";
 
 const rounds = Number(process.argv[2] ?? 15);
 const TEXT_BYTES = 5 * 1024 * 1024;
-const MATCH_EVERY = 52; // one "q" in this many characters: ~100,000 matches in 5 MB
 const RECORDS = 500;
 const CONTENT_BYTES = 100 * 1024;
-
-// A log of ASCII lines in which "q" appears only where placed.
-function logText(size, seed) {
-  const words = ["handled", "worker", "cache", "miss", "upstream", "latency", "ok", "retry", "done", "sent"];
-  const parts = [];
-  let length = 0;
-  let n = seed;
-  while (length < size) {
-    n = (n * 1103515245 + 12345) % 2147483648;
-    const word = words[n % words.length];
-    const piece = (n % 7 === 0 ? "\n" : " ") + word;
-    parts.push(piece);
-    length += piece.length;
-  }
-  const text = parts.join("").slice(0, size).split("");
-  for (let at = seed % MATCH_EVERY; at < size; at += MATCH_EVERY) text[at] = "q";
-  return text.join("");
-}
-
-function historyFile() {
-  const content = logText(CONTENT_BYTES, 7);
-  const lines = content.split("\n").length;
-  const records = [];
-  for (let i = 0; i < RECORDS; i++) {
-    records.push(
-      JSON.stringify({
-        id: String(1736412345678 + i),
-        time: "2025-01-05 14:05:09",
-        action: ["paste", "copy", "manual", "autosave", "replace", "replace_all"][i % 6],
-        title: `record ${i} ` + content.slice(0, 20),
-        line_count: lines,
-        char_count: content.length,
-        find: "",
-        replace: "",
-        replace_count: 0,
-        content,
-      }) + "\n",
-    );
-  }
-  return records.join("");
-}
 
 const inPage = async (app, body, ...args) => {
   const answer = await app.driver.executeAsyncScript(
@@ -69,14 +29,12 @@ const inPage = async (app, body, ...args) => {
   return answer.value;
 };
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 const app = await startApp();
 const results = { cold: [], warm: [], scan: [], render: [], bareNodes: [], filter: [], found: [] };
 let facts;
 try {
   mkdirSync(app.dataDir, { recursive: true });
-  writeFileSync(app.historyFile, historyFile());
+  writeFileSync(app.historyFile, historyFile(RECORDS, CONTENT_BYTES));
   await app.driver.navigate().refresh();
   await app.waitForPage();
   await app.driver.manage().setTimeouts({ script: 600000 });
@@ -178,17 +136,9 @@ try {
 }
 
 const ms = (key) => median(results[key]);
-// Ratios are taken within each round, then the median of them: the machine's load drifts
-// between rounds more than between the two halves of one.
-const ratio = (key, base) => median(results[key].map((value, round) => value / results[base][round]));
 console.log(`text ${facts.textLength} UTF-16 units, ${facts.matches} matches of "q" (bare scan: ${ms("found")}); ${facts.records} history records of ${CONTENT_BYTES} B`);
-console.log(`runSearch, text just changed: ${ms("cold").toFixed(1)} ms`);
-console.log(`runSearch, find-field keystroke: ${ms("warm").toFixed(1)} ms`);
-console.log(`bare indexOf scan:             ${ms("scan").toFixed(1)} ms`);
-console.log(`search ratio, keystroke / scan:    ${ratio("warm", "scan").toFixed(2)} (target <= 3)`);
-console.log(`search ratio, text changed / scan: ${ratio("cold", "scan").toFixed(2)}`);
-console.log(`renderHistory, ${RECORDS} records:  ${ms("render").toFixed(1)} ms`);
-console.log(`bare DOM-node loop:            ${ms("bareNodes").toFixed(1)} ms`);
-console.log(`render ratio, renderHistory / bare: ${ratio("render", "bareNodes").toFixed(2)} (target <= 2)`);
+ratioRow("runSearch, find-field keystroke / bare indexOf scan", results.warm, results.scan, { target: 3, digits: 1 });
+ratioRow("runSearch, text just changed / bare indexOf scan", results.cold, results.scan, { digits: 1 });
+ratioRow(`renderHistory of ${RECORDS} records / bare DOM-node loop`, results.render, results.bareNodes, { target: 2, digits: 1 });
 console.log(`history filter keystroke over ${RECORDS} x ${CONTENT_BYTES} B: ${ms("filter").toFixed(1)} ms`);
 console.log(`${rounds} rounds; times are medians, ratios medians of the rounds' ratios`);

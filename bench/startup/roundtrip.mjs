@@ -4,6 +4,7 @@
 import { join } from "node:path";
 
 import { repoRoot, startApp } from "../../tests/e2e/harness.mjs";
+import { ratioRow } from "../ratio.mjs";
 
 const calls = Number(process.argv[2] ?? 2000);
 const rounds = 5;
@@ -21,8 +22,6 @@ const timeLoop = (app, body) =>
     calls,
   );
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 const quillet = await startApp();
 const bare = await startApp({ env: { QUILLET_BINARY: join(repoRoot, "build", "bench", "bare_webview") } });
 const bridge = [];
@@ -39,8 +38,6 @@ try {
   await quillet.stop();
   await bare.stop();
 }
-console.log(`bridge command (set_pinned): ${median(bridge).toFixed(1)} µs per call`);
-console.log(`bridge without a body:       ${median(dispatchOnly).toFixed(1)} µs per call`);
-console.log(`raw handler echo:            ${median(raw).toFixed(1)} µs per call`);
-console.log(`round-trip ratio (bridge / raw): ${(median(bridge) / median(raw)).toFixed(2)} (target <= 1.3), ${calls} calls x ${rounds} rounds, medians`);
-console.log(`round-trip ratio without a body (bridge / raw): ${(median(dispatchOnly) / median(raw)).toFixed(2)}`);
+console.log(`${calls} calls x ${rounds} rounds, interleaved; time per call`);
+ratioRow("one command round trip (set_pinned) / raw message-handler echo", bridge, raw, { target: 1.3, unit: "µs", digits: 1 });
+ratioRow("one command round trip without a body / raw message-handler echo", dispatchOnly, raw, { target: 1.3, unit: "µs", digits: 1 });

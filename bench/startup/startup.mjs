@@ -6,6 +6,8 @@ import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
+import { median, ratioRow } from "../ratio.mjs";
+
 const root = resolve(import.meta.dirname, "..", "..");
 const runs = Number(process.argv[2] ?? 7);
 const settleMs = 2000;
@@ -84,11 +86,6 @@ async function measure(program) {
   return { paintedAfterMs, ...memory };
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-};
-
 const samples = new Map(programs.map((p) => [p.name, []]));
 for (let run = 0; run < runs; run++) {
   for (const program of programs) samples.get(program.name).push(await measure(program));
@@ -109,9 +106,12 @@ for (const row of summary) {
       `RSS ${row.rssMiB.toFixed(1).padStart(6)} MiB   PSS ${row.pssMiB.toFixed(1).padStart(6)} MiB`,
   );
 }
-const [quillet, bare, gpu] = summary;
-console.log(`runs: ${runs} (medians)`);
-console.log(`start-up ratio (quillet / bare): ${(quillet.firstPaintMs / bare.firstPaintMs).toFixed(2)} (target <= 1.15)`);
-console.log(`memory ratio PSS (quillet / bare): ${(quillet.pssMiB / bare.pssMiB).toFixed(2)} (target <= 1.10)`);
-console.log(`memory ratio RSS (quillet / bare): ${(quillet.rssMiB / bare.rssMiB).toFixed(2)}`);
-console.log(`GPU compositing on / off, bare PSS: ${(gpu.pssMiB / bare.pssMiB).toFixed(2)}, first paint: ${(gpu.firstPaintMs / bare.firstPaintMs).toFixed(2)}`);
+const pick = (name, key) => samples.get(name).map((sample) => sample[key]);
+const mib = (name, key) => pick(name, key).map((kib) => kib / 1024);
+console.log(`runs: ${runs}, interleaved`);
+ratioRow("exec -> first contentful paint, quillet / bare web view", pick("quillet", "paintedAfterMs"), pick("bare web view", "paintedAfterMs"), { target: 1.15 });
+ratioRow("memory of the process tree, PSS, quillet / bare web view", mib("quillet", "pss"), mib("bare web view", "pss"), { target: 1.1, unit: "MiB", digits: 1 });
+const pssRatios = mib("quillet", "pss").map((value, i) => value / mib("bare web view", "pss")[i]);
+console.log(`  PSS ratio of each run: ${pssRatios.map((r) => r.toFixed(2)).join(" ")} (target: every run <= 1.1)`);
+ratioRow("memory of the process tree, RSS, quillet / bare web view", mib("quillet", "rss"), mib("bare web view", "rss"), { unit: "MiB", digits: 1 });
+ratioRow("bare web view PSS, GPU compositing on / off", mib("bare web view, GPU compositing", "pss"), mib("bare web view", "pss"), { unit: "MiB", digits: 1 });
