@@ -15,8 +15,6 @@
 import { spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 
-import { By } from "selenium-webdriver";
-
 import { startApp, waitFor } from "../../tests/e2e/harness.mjs";
 import { reloadWith } from "../../tests/e2e/page-tools.mjs";
 import { ratioRow } from "../ratio.mjs";
@@ -171,7 +169,7 @@ async function timePaste(app, round, text) {
   const bareFirst = round % 2 === 1;
   const bare = () => inPage(app, `return (${BARE_TEXT_TIME})(args[0]);`, text);
   const barePaste = bareFirst ? await bare() : null;
-  await app.driver.findElement(By.id("pasteBtn")).click();
+  await app.driver.findElement({ id: "pasteBtn" }).click();
   const paste = await inPage(
     app,
     `const time = await window.__pasted;
