@@ -20,12 +20,12 @@ import { reloadWith } from "../../tests/e2e/page-tools.mjs";
 import { ratioRow } from "../ratio.mjs";
 import { historyFile, logText } from "./fixtures.mjs";
 
-const rounds = Number(process.argv[2] ?? 5);
+const rounds = Number(process.argv[2] ?? 3);
 const RECORDS = 500;
 const CONTENT_BYTES = 100 * 1024;
 const BIG_TEXT = 1024 * 1024;
 const TYPING_SIZES = [100 * 1024, 1024 * 1024, 5 * 1024 * 1024];
-const KEYSTROKES = 3;
+const KEYSTROKES = 1;
 
 // Helpers kept in the page between calls.
 const PAGE_HELPERS = `

@@ -13,7 +13,7 @@ const runs = Number(process.argv[2] ?? 7);
 const settleMs = 2000;
 
 const programs = [
-  { name: "quillet", binary: join(root, "build", "quillet"), env: {} },
+  { name: "quillet", binary: process.env.QUILLET_BINARY ?? join(root, "build", "quillet"), env: {} },
   { name: "bare web view", binary: join(root, "build", "bench", "bare_webview"), env: {} },
   { name: "bare web view, GPU compositing", binary: join(root, "build", "bench", "bare_webview"), env: { BENCH_GPU: "1" } },
 ];

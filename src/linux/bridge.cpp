@@ -1,5 +1,6 @@
 #include "linux/bridge.hpp"
 
+#include <charconv>
 #include <utility>
 
 #include "json/json_writer.hpp"
@@ -13,32 +14,19 @@ constexpr char kCommandHandler[] = "quillet";
 constexpr char kServiceHandler[] = "quilletShell";
 constexpr char kInjectedApi[] = "/local/quillet/bridge/bridge.js";
 
+// A script message copies and converts its text several times on each side, which costs more
+// than a fetch from the page's own scheme once an answer reaches a few hundred kilobytes (a
+// long history, a large text). Such an answer is replied as a number, and the page fetches it
+// from kLargeAnswerPath followed by that number.
+constexpr std::size_t kLargeAnswerBytes = 256 * 1024;
+constexpr std::string_view kLargeAnswerPath = "/answers/";
+
 std::string read_injected_api() {
   g_autoptr(GBytes) bytes = g_resources_lookup_data(kInjectedApi, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (bytes == nullptr) return {};
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   return std::string(data, size);
-}
-
-void answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result) {
-  if (result) {
-    g_autoptr(JSCValue) answer = jsc_value_new_string(context, page_text(*result).c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-  } else {
-    webkit_script_message_reply_return_error_message(reply, page_text(result.error()).c_str());
-  }
-}
-
-// The page's reply, kept until the service answers, which may be after this call has returned.
-ServiceReply kept_reply(JSCContext* context, WebKitScriptMessageReply* reply) {
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(context);
-  return [context, reply](const Result<std::string>& result) {
-    answer_with(context, reply, result);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  };
 }
 
 }  // namespace
@@ -78,6 +66,48 @@ void Bridge::serve(std::string_view service, const ServiceReply& reply) const {
   found->second(reply);
 }
 
+// A large answer is fetched as UTF-8, whose decoder in the page puts U+FFFD in place of what
+// is no UTF-8, as page_text does for the others.
+void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, Result<std::string> result) {
+  if (!result) {
+    webkit_script_message_reply_return_error_message(reply, page_text(result.error()).c_str());
+    return;
+  }
+  if (result->size() < kLargeAnswerBytes) {
+    g_autoptr(JSCValue) answer = jsc_value_new_string(context, page_text(*result).c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+    return;
+  }
+  const std::uint64_t number = next_large_answer_++;
+  large_answers_.insert_or_assign(number, std::move(*result));
+  g_autoptr(JSCValue) answer = jsc_value_new_number(context, static_cast<double>(number));
+  webkit_script_message_reply_return_value(reply, answer);
+}
+
+std::optional<std::string> Bridge::take_large_answer(std::string_view path) {
+  if (!path.starts_with(kLargeAnswerPath)) return std::nullopt;
+  path.remove_prefix(kLargeAnswerPath.size());
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(path.data(), path.data() + path.size(), number);
+  if (error != std::errc() || end != path.data() + path.size()) return std::nullopt;
+  auto found = large_answers_.find(number);
+  if (found == large_answers_.end()) return std::nullopt;
+  std::string answer = std::move(found->second);
+  large_answers_.erase(found);
+  return answer;
+}
+
+// The page's reply, kept until the service answers, which may be after this call has returned.
+ServiceReply Bridge::kept_reply(JSCContext* context, WebKitScriptMessageReply* reply) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  return [this, context, reply](const Result<std::string>& result) {
+    answer_with(context, reply, result);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  };
+}
+
 std::optional<std::string> Bridge::accepted(JSCValue* value, WebKitScriptMessageReply* reply) const {
   if (!showing_own_origin()) {
     webkit_script_message_reply_return_error_message(reply, "bridge: calls are answered only for the program's own page");
@@ -93,18 +123,18 @@ std::optional<std::string> Bridge::accepted(JSCValue* value, WebKitScriptMessage
 
 gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self) {
-  const auto& bridge = *static_cast<const Bridge*>(self);
+  auto& bridge = *static_cast<Bridge*>(self);
   if (auto message = bridge.accepted(value, reply)) {
-    answer_with(jsc_value_get_context(value), reply, bridge.answer(*message));
+    bridge.answer_with(jsc_value_get_context(value), reply, bridge.answer(*message));
   }
   return TRUE;
 }
 
 gboolean Bridge::on_service(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self) {
-  const auto& bridge = *static_cast<const Bridge*>(self);
+  auto& bridge = *static_cast<Bridge*>(self);
   if (auto service = bridge.accepted(value, reply)) {
-    bridge.serve(*service, kept_reply(jsc_value_get_context(value), reply));
+    bridge.serve(*service, bridge.kept_reply(jsc_value_get_context(value), reply));
   }
   return TRUE;
 }
@@ -113,6 +143,8 @@ void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer sel
   auto& bridge = *static_cast<Bridge*>(self);
   if (event == WEBKIT_LOAD_STARTED) {
     bridge.page_ready_ = false;
+    // A page that goes will never fetch what was kept for it.
+    bridge.large_answers_.clear();
   } else if (event == WEBKIT_LOAD_FINISHED && bridge.showing_own_origin()) {
     bridge.page_ready_ = true;
     for (const auto& pending : std::exchange(bridge.pending_events_, {})) bridge.deliver(pending);

@@ -5,9 +5,15 @@
   const services = window.webkit.messageHandlers.quilletShell;
   const listeners = new Map();
 
+  // A large answer comes as a number: the answer waits, once, at /answers/<number>.
+  const fetchAnswer = (number) =>
+    fetch(`/answers/${number}`).then((response) => {
+      if (!response.ok) throw `bridge: the answer ${number} is no longer kept`;
+      return response.json();
+    });
   const answered = (reply) =>
     reply.then(
-      (answer) => JSON.parse(answer),
+      (answer) => (typeof answer === "number" ? fetchAnswer(answer) : JSON.parse(answer)),
       (error) => {
         throw typeof error === "string" ? error : String(error?.message ?? error);
       },

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace quillet::gtk {
@@ -11,6 +12,7 @@ namespace {
 struct PageOrigin {
   std::string host;
   std::string resource_prefix;
+  ProducedBody produced;
 };
 
 void respond_not_found(WebKitURISchemeRequest* request) {
@@ -24,20 +26,36 @@ void respond_not_found(WebKitURISchemeRequest* request) {
   g_object_unref(stream);
 }
 
-// The resource for a request, or nullptr. Only our host is served; "/" is the entry page.
-GBytes* lookup_page_file(const PageOrigin& origin, const char* uri, std::string& path_out) {
+// The path of a request to our host, or nothing. "/" is the entry page.
+std::optional<std::string> own_path(const PageOrigin& origin, const char* uri) {
   g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr || g_strcmp0(g_uri_get_host(parsed), origin.host.c_str()) != 0) return nullptr;
-  path_out = g_uri_get_path(parsed);
-  if (path_out.empty() || path_out == "/") path_out = "/index.html";
-  std::string resource = origin.resource_prefix + path_out;
-  return g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (parsed == nullptr || g_strcmp0(g_uri_get_host(parsed), origin.host.c_str()) != 0) return std::nullopt;
+  std::string path = g_uri_get_path(parsed);
+  if (path.empty() || path == "/") path = "/index.html";
+  return path;
 }
 
-void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
+// The page file at `path`, else what `produced` makes for it, else nullptr. A produced body is
+// moved into the bytes, not copied: it may be tens of megabytes.
+GBytes* body_at(const PageOrigin& origin, const std::string& path, std::string_view& type) {
+  const std::string resource = origin.resource_prefix + path;
+  if (GBytes* file = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)) {
+    type = mime_type_for(path);
+    return file;
+  }
+  auto produced = origin.produced(path);
+  if (!produced) return nullptr;
+  type = "application/json; charset=utf-8";
+  auto* owned = new std::string(std::move(*produced));
+  return g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                    [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto& origin = *static_cast<const PageOrigin*>(data);
-  std::string path;
-  GBytes* bytes = lookup_page_file(origin, webkit_uri_scheme_request_get_uri(request), path);
+  auto path = own_path(origin, webkit_uri_scheme_request_get_uri(request));
+  std::string_view type;
+  GBytes* bytes = path ? body_at(origin, *path, type) : nullptr;
   if (bytes == nullptr) {
     respond_not_found(request);
     return;
@@ -45,7 +63,7 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_content_type(response, std::string(mime_type_for(path)).c_str());
+  webkit_uri_scheme_response_set_content_type(response, std::string(type).c_str());
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -72,11 +90,11 @@ std::string_view mime_type_for(std::string_view path) {
 }
 
 void register_page_scheme(WebKitWebContext* context, std::string_view scheme, std::string_view host,
-                          std::string_view resource_prefix) {
-  auto* origin = new PageOrigin{std::string(host), std::string(resource_prefix)};
+                          std::string_view resource_prefix, ProducedBody produced) {
+  auto* origin = new PageOrigin{std::string(host), std::string(resource_prefix), std::move(produced)};
   const std::string scheme_name(scheme);
   webkit_web_context_register_uri_scheme(
-      context, scheme_name.c_str(), serve_page_file, origin,
+      context, scheme_name.c_str(), serve, origin,
       [](gpointer data) { delete static_cast<PageOrigin*>(data); });
   // A secure context is what the asynchronous clipboard and module scripts ask for; the files
   // come from the executable, never from a network.
