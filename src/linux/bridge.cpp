@@ -13,6 +13,8 @@ namespace {
 constexpr char kCommandHandler[] = "quillet";
 constexpr char kServiceHandler[] = "quilletShell";
 constexpr char kInjectedApi[] = "/local/quillet/bridge/bridge.js";
+// Stands in the injected script for the main frame's key.
+constexpr std::string_view kFrameKeyMark = "@FRAME_KEY@";
 
 // A script message copies and converts its text several times on each side, which costs more
 // than a fetch from the page's own scheme once an answer reaches a few hundred kilobytes (a
@@ -21,22 +23,32 @@ constexpr char kInjectedApi[] = "/local/quillet/bridge/bridge.js";
 constexpr std::size_t kLargeAnswerBytes = 256 * 1024;
 constexpr std::string_view kLargeAnswerPath = "/answers/";
 
-std::string read_injected_api() {
+std::string read_injected_api(std::string_view frame_key) {
   g_autoptr(GBytes) bytes = g_resources_lookup_data(kInjectedApi, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (bytes == nullptr) return {};
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  return std::string(data, size);
+  std::string api(data, size);
+  if (auto mark = api.find(kFrameKeyMark); mark != std::string::npos) api.replace(mark, kFrameKeyMark.size(), frame_key);
+  return api;
+}
+
+std::string random_key() {
+  g_autofree char* key = g_uuid_string_random();
+  return key;
 }
 
 }  // namespace
 
 Bridge::Bridge(platform::MessageHandler handle_message, WindowServices services, std::string origin)
-    : handle_message_(std::move(handle_message)), services_(std::move(services)), origin_(std::move(origin)) {}
+    : handle_message_(std::move(handle_message)),
+      services_(std::move(services)),
+      origin_(std::move(origin)),
+      frame_key_(random_key()) {}
 
 void Bridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
-  const std::string api = read_injected_api();
+  const std::string api = read_injected_api(frame_key_);
   WebKitUserScript* script =
       webkit_user_script_new(api.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                              nullptr, nullptr);
@@ -118,7 +130,12 @@ std::optional<std::string> Bridge::accepted(JSCValue* value, WebKitScriptMessage
     return std::nullopt;
   }
   g_autofree char* text = jsc_value_to_string(value);
-  return std::string(text);
+  std::string_view message(text);
+  if (!message.starts_with(frame_key_)) {
+    webkit_script_message_reply_return_error_message(reply, "bridge: calls are answered only from the page's main frame");
+    return std::nullopt;
+  }
+  return std::string(message.substr(frame_key_.size()));
 }
 
 gboolean Bridge::on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

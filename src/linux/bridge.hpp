@@ -25,8 +25,10 @@ using WindowServices = std::map<std::string, WindowService, std::less<>>;
 
 // The transport between the page and the dispatcher: a script message handler with reply for
 // commands, script evaluation for events. Commands are answered only while the view shows our
-// own origin; events raised before the page has finished loading are held and delivered once
-// it has.
+// own origin, and only from its main frame: WebKit does not tell the handler which frame
+// posted, so each message starts with a key that only the script injected into the main frame
+// holds. Events raised before the page has finished loading are held and delivered once it
+// has.
 class Bridge final : public platform::EventSink {
  public:
   Bridge(platform::MessageHandler handle_message, WindowServices services, std::string origin);
@@ -60,6 +62,8 @@ class Bridge final : public platform::EventSink {
   platform::MessageHandler handle_message_;
   WindowServices services_;
   std::string origin_;
+  // Random for each run; page scripts cannot read it from the injected script's closure.
+  std::string frame_key_;
   WebKitWebView* view_ = nullptr;
   bool page_ready_ = false;
   std::vector<std::string> pending_events_;

@@ -1,8 +1,15 @@
 // Injected before the page's own scripts: the page's only way to the native side.
 (() => {
   "use strict";
-  const commands = window.webkit.messageHandlers.quillet;
-  const services = window.webkit.messageHandlers.quilletShell;
+  // Injected into the main frame only: a message without it comes from another frame.
+  const frameKey = "@FRAME_KEY@";
+  // Bound now, so that nothing the page does later sees the key go by.
+  const keyed = (handler) => {
+    const post = handler.postMessage.bind(handler);
+    return { postMessage: (message) => post(frameKey + message) };
+  };
+  const commands = keyed(window.webkit.messageHandlers.quillet);
+  const services = keyed(window.webkit.messageHandlers.quilletShell);
   const listeners = new Map();
 
   // A large answer comes as a number: the answer waits, once, at /answers/<number>.

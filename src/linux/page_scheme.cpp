@@ -5,9 +5,18 @@
 #include <optional>
 #include <utility>
 
+#include <libsoup/soup.h>
+
 namespace quillet::gtk {
 
 namespace {
+
+// The page runs only its own files: no inline or evaluated script, no frames, plugins, base
+// or form targets, nothing from elsewhere. What a stray text could inject finds nothing to run.
+constexpr char kContentSecurityPolicy[] =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
+    "connect-src 'self'; frame-src 'none'; child-src 'none'; worker-src 'none'; object-src 'none'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 struct PageOrigin {
   std::string host;
@@ -64,6 +73,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_content_type(response, std::string(type).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

@@ -108,6 +108,29 @@ describe("the main window", () => {
     assert.equal(app.exitStatus(), null, "the window must stay open");
   });
 
+  test("answers only its main frame, and its page runs no script but its own files", async () => {
+    const seen = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      const frame = document.createElement("iframe");
+      document.body.append(frame);
+      const handler = frame.contentWindow?.webkit?.messageHandlers?.quillet;
+      const fromFrame = handler
+        ? handler.postMessage(JSON.stringify({ cmd: "set_pinned", args: { pinned: false } }))
+            .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))
+        : Promise.resolve({ ok: false, error: "the frame has no handler" });
+      const inline = document.createElement("script");
+      inline.textContent = "window.__inlineRan = true";
+      document.head.append(inline);
+      fromFrame.then((answer) => {
+        frame.remove();
+        done({ answer, inlineRan: window.__inlineRan === true });
+      });`);
+    assert.equal(seen.answer.ok, false, JSON.stringify(seen.answer));
+    assert.equal(seen.inlineRan, false, "an inline script ran");
+    assert.match(await app.xprop("_NET_WM_STATE"), /_NET_WM_STATE_ABOVE/, "the frame's call changed the window");
+    assert.deepEqual(await app.invoke("set_pinned", { pinned: true }), { ok: true, value: null });
+  });
+
   test("stays on its own page when a link or a script points elsewhere", async () => {
     await app.driver.executeScript(`
       const link = document.createElement("a");
