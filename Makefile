@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 PACKAGE_DIR ?= build-package
 FUZZ_DIR ?= build-fuzz
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 40
 CMAKE_FLAGS ?=
 
 RUNTIME_PACKAGES := libgtk-3-0 libwebkit2gtk-4.1-0 fonts-wqy-microhei
@@ -89,14 +89,19 @@ install-test: deps-test package tests/e2e/node_modules/.package-lock.json
 	tests/install/check-package $(DEB)
 	scripts/with-desktop tests/install/install-and-run $(DEB)
 
-# The history line and payload readers under libFuzzer (clang, with the address and
-# undefined-behaviour sanitizers) for FUZZ_SECONDS; new inputs stay in the build folder.
+# Every reader of outside input under libFuzzer (clang, with the address and undefined-behaviour
+# sanitizers), FUZZ_SECONDS each: history lines and payloads, the history file read from its end
+# (against a plain forward read), the bridge's messages. New inputs stay in the build folder.
+FUZZERS := history_line backward_lines message
 fuzz: deps-test
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DQUILLET_FUZZ=ON -DQUILLET_TESTS=OFF -DQUILLET_BENCH=OFF
-	cmake --build $(FUZZ_DIR) --target history_line_fuzzer
-	mkdir -p $(FUZZ_DIR)/corpus/history_line
-	$(FUZZ_DIR)/fuzz/history_line_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-		-dict=fuzz/history_line.dict $(FUZZ_DIR)/corpus/history_line fuzz/corpus/history_line
+	cmake --build $(FUZZ_DIR) --target $(addsuffix _fuzzer,$(FUZZERS))
+	for name in $(FUZZERS); do \
+		mkdir -p $(FUZZ_DIR)/corpus/$$name && \
+		$(FUZZ_DIR)/fuzz/$${name}_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+			$$(test -f fuzz/$$name.dict && echo -dict=fuzz/$$name.dict) $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name \
+			|| exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR) $(PACKAGE_DIR) $(FUZZ_DIR)
