@@ -47,8 +47,12 @@ simdjson::error_code first_error_in(simdjson::ondemand::value value, int depth =
       bool flag = false;
       return value.get_bool().get(flag);
     }
-    case simdjson::ondemand::json_type::null:
-      return value.is_null() ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+    case simdjson::ondemand::json_type::null: {
+      // Not through operator bool, which throws for a broken atom such as `nend`.
+      bool null = false;
+      if (auto error = value.is_null().get(null)) return error;
+      return null ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+    }
   }
   return simdjson::SUCCESS;
 }

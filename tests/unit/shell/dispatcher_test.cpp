@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "bridge: invalid argument `flag` of command `set_flag`: its value cannot be read: a number"},
         MessageCase{"unreadable_argument_of_an_unknown_command", R"({"cmd":"nope","args":{"x":"\udc00"}})", false,
                     "bridge: command `nope` not found"},
+        MessageCase{"broken_null_in_an_argument", R"({"cmd":"set_flag","args":{"flag":nend}})", false,
+                    "malformed message"},
         MessageCase{"broken_structure_is_no_argument_error", R"({"cmd":"set_flag","args":{"flag":tru}})", false,
                     "malformed message"},
         MessageCase{"deeply_nested", R"({"cmd":"no_args","args":{"x":)" + nested(100000) + "}}", false,
