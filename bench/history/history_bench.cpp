@@ -1,17 +1,25 @@
 // Listing must cost what it returns, not the file's age: list_history on a file of 1,000
 // records and on one of 100,000 (the same newest records, mixed sizes, some unreadable lines),
-// a plain read of the large file for scale, and the throughput of save_snapshot.
+// a plain read of the large file for scale, and the throughput of save_snapshot (each save on
+// the disk before it answers). Then a file of nothing but lines too long to read
+// (QUILLET_BENCH_UNREADABLE_MB, 256 by default): its listing time beside a plain read of it,
+// and the listing's peak memory beside the line limit, which must bound it.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <functional>
 #include <map>
+#include <utility>
 #include <random>
 #include <string>
 
+#include "history/backward_lines.hpp"
 #include "history/line_format.hpp"
 #include "history/store.hpp"
 #include "linux/posix_file.hpp"
@@ -114,9 +122,67 @@ void save_snapshot_of(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+std::size_t unreadable_megabytes() {
+  const char* wanted = std::getenv("QUILLET_BENCH_UNREADABLE_MB");
+  return wanted != nullptr ? std::strtoull(wanted, nullptr, 10) : 256;
+}
+
+// A data folder whose history file holds only lines a little over the limit, with line feeds.
+const fs::path& unreadable_data_dir() {
+  static const fs::path dir = [] {
+    fs::path made = folder().path() / "unreadable";
+    fs::create_directories(made);
+    std::ofstream out(made / kHistoryFileName, std::ios::binary);
+    const std::string line = std::string(kMaxLineBytes + 1, 'x') + '\n';
+    for (std::size_t total = 0; total < unreadable_megabytes() << 20; total += line.size()) out << line;
+    return made;
+  }();
+  return dir;
+}
+
+// The largest resident size, in MB, of a child that runs `work` once, and of one that does nothing.
+std::pair<double, double> peak_megabytes(const std::function<void()>& work) {
+  const auto child_peak = [](const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      body();
+      ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  };
+  return {child_peak(work), child_peak([] {})};
+}
+
+void list_unreadable_file(benchmark::State& state) {
+  const fs::path& dir = unreadable_data_dir();
+  for (auto _ : state) {
+    auto items = list_history(kFiles, dir);
+    if (!items || !items->empty()) state.SkipWithError("listing failed");
+  }
+  const auto [peak, idle] = peak_megabytes([&] { (void)list_history(kFiles, dir); });
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / kHistoryFileName)) / 1e6;
+  state.counters["peak_MB"] = peak;
+  state.counters["idle_MB"] = idle;
+  state.counters["limit_MB"] = static_cast<double>(kMaxLineBytes) / (1 << 20);
+}
+
+void read_unreadable_file(benchmark::State& state) {
+  const fs::path file = unreadable_data_dir() / kHistoryFileName;
+  std::string block(1 << 20, '\0');
+  for (auto _ : state) {
+    std::ifstream in(file, std::ios::binary);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size()))) benchmark::DoNotOptimize(block);
+  }
+}
+
 BENCHMARK(list_history_of)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(read_whole_file)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(save_snapshot_of)->Arg(100)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(save_snapshot_of)->Arg(100)->Arg(10'000)->Arg(1'000'000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(list_unreadable_file)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(read_unreadable_file)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Prints, after the usual table, the listing time of the large file against the small one.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -126,6 +192,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (!run.error_occurred && run.iterations > 0) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.counters.contains("peak_MB")) unreadable_counters_ = run.counters;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -134,6 +201,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto small = seconds_.find("list_history_of/1000");
     const auto large = seconds_.find("list_history_of/100000");
     const auto whole = seconds_.find("read_whole_file/100000");
+    const auto unreadable = seconds_.find("list_unreadable_file/iterations:3");
+    const auto unreadable_read = seconds_.find("read_unreadable_file/iterations:3");
+    if (unreadable != seconds_.end() && unreadable_read != seconds_.end()) {
+      std::cout << "listing a file of unreadable lines vs a plain read of it: "
+                << unreadable->second / unreadable_read->second << "x\n";
+      std::cout << "its peak memory: " << unreadable_counters_["peak_MB"].value << " MB against "
+                << unreadable_counters_["idle_MB"].value << " MB for a process that lists nothing, for a "
+                << unreadable_counters_["file_MB"].value << " MB file and a line limit of "
+                << unreadable_counters_["limit_MB"].value << " MB\n";
+    }
     if (small == seconds_.end() || large == seconds_.end()) return;
     std::cout << "list_history 100,000 vs 1,000 records: " << large->second / small->second << "x (target <= 2x)\n";
     if (whole != seconds_.end()) {
@@ -143,6 +220,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> seconds_;
+  benchmark::UserCounters unreadable_counters_;
 };
 
 }  // namespace
