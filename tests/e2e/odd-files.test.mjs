@@ -27,7 +27,14 @@ describe("odd history files", () => {
     outside = mkdtempSync(join(tmpdir(), "quillet-outside-"));
   });
   after(async () => {
-    for (const holder of holders) holder.kill("SIGKILL");
+    // flock runs `sleep` as a child of its own: the whole group goes.
+    for (const holder of holders) {
+      try {
+        process.kill(-holder.pid, "SIGKILL");
+      } catch {
+        // Already gone.
+      }
+    }
     rmSync(outside, { recursive: true, force: true });
     assert.equal(await app?.stop(), 0);
   });
@@ -43,7 +50,7 @@ describe("odd history files", () => {
   // Another program holding the file's lock, as `flock -x history.jsonl sleep 60` does.
   async function lockedByAnotherProgram(file) {
     writeFileSync(file, "");
-    const holder = spawn("flock", ["-x", file, "sleep", "60"], { stdio: "ignore" });
+    const holder = spawn("flock", ["-x", file, "sleep", "60"], { stdio: "ignore", detached: true });
     holders.push(holder);
     await waitFor(() => spawnSync("flock", ["-n", "-x", file, "true"]).status !== 0, { what: "the lock to be held" });
   }
