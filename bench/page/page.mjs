@@ -47,7 +47,7 @@ try {
      const editor = document.getElementById("editor");
      editor.value = window.__texts[0];
      document.getElementById("findInput").value = "q";
-     search.runSearch(true, search.REVEAL);
+     search.runSearch(true, search.SHOW);
      const list = document.getElementById("historyList");
      for (let i = 0; i < 100 && list.querySelectorAll(".history-item").length < ${RECORDS}; i++) {
        await new Promise((done) => setTimeout(done, 100));
@@ -82,9 +82,9 @@ try {
        // Laying the new text out is the engine's work for showing it, not the search's.
        editor.value = window.__texts[args[0] % 2];
        void editor.clientHeight;
-       const cold = clock(() => search.runSearch(true, search.REVEAL));
+       const cold = clock(() => search.runSearch(true, search.SHOW));
        // Warm: a keystroke in the find field over the same text.
-       const warm = perRun(10, () => search.runSearch(true, search.REVEAL));
+       const warm = perRun(10, () => search.runSearch(true, search.SHOW));
        // The bare scan looks for the find field's text, as the search does, not for a literal.
        const text = editor.value;
        const needle = document.getElementById("findInput").value;

@@ -145,7 +145,8 @@ describe("the page", () => {
         checkbox: document.getElementById("darkModeInput").checked,
         body: style("body", "backgroundColor"),
         text: style("body", "color"),
-        editor: style("#editor", "backgroundColor"),
+        // The editor lets the copy of its text under it show through: that is its background.
+        editor: style(".editor-highlight", "backgroundColor"),
         toolbar: style(".toolbar", "backgroundColor"),
         primaryText: style("#replaceAllBtn", "color"),
         primary: style("#replaceAllBtn", "backgroundColor"),

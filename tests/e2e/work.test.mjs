@@ -126,21 +126,52 @@ describe("find and replace", () => {
     await blankPage(app);
   });
 
-  test("typing in the find field updates the label on every keystroke and never touches the editor", async () => {
+  test("typing in the find field selects the match its label names, keeps the keys in the field, and Next goes on", async () => {
     await setText(app, "abc ABC ab");
     await app.driver.executeScript("document.getElementById('editor').setSelectionRange(1, 1)");
     const find = await element(app, "findInput");
-    const labels = [];
-    for (const key of ["a", "b", "c", "x"]) {
+    const seen = [];
+    for (const key of ["a", "b", "c"]) {
       await find.sendKeys(key);
-      labels.push((await shown(app)).matches);
+      const now = await shown(app);
+      seen.push([now.matches, now.selection, now.focused]);
     }
-    assert.deepEqual(labels, ["1/3 matches", "1/3 matches", "1/2 matches", "0 matches"]);
-    const after = await shown(app);
-    assert.equal(await find.getAttribute("value"), "abcx");
-    assert.equal(after.text, "abc ABC ab");
-    assert.equal(after.focused, "findInput");
-    assert.deepEqual(after.selection, [1, 1]);
+    assert.deepEqual(seen, [
+      ["1/3 matches", [0, 1], "findInput"],
+      ["1/3 matches", [0, 2], "findInput"],
+      ["1/2 matches", [0, 3], "findInput"],
+    ]);
+    assert.equal(await find.getAttribute("value"), "abc");
+    assert.equal((await shown(app)).text, "abc ABC ab");
+    await click(app, "nextBtn");
+    const next = await shown(app);
+    assert.deepEqual([next.matches, next.selection], ["2/2 matches", [4, 7]]);
+  });
+
+  test("the match selected while the find field has the focus shows in the editor, in both looks", async () => {
+    const marked = {};
+    try {
+      for (const dark of [false, true]) {
+        await app.driver.executeScript("document.body.classList.toggle('dark', arguments[0])", dark);
+        await setText(app, "first line\nthe word to find is here\nlast line");
+        await fill(app, "findInput", "");
+        const find = await element(app, "findInput");
+        await find.click();
+        const look = dark ? "dark" : "light";
+        const before = await markedPixels(app, `find-typed-${look}-before`);
+        await find.sendKeys("word to find");
+        await waitFor(async () => (await shown(app)).matches === "1/1 matches", { what: "the match" });
+        await new Promise((done) => setTimeout(done, 300));
+        marked[look] = { before, after: await markedPixels(app, `find-typed-${look}`), focused: (await shown(app)).focused };
+      }
+    } finally {
+      await app.driver.executeScript("document.body.classList.remove('dark')");
+    }
+    for (const [look, { before, after, focused }] of Object.entries(marked)) {
+      assert.equal(focused, "findInput", look);
+      // Twelve characters of 14px monospace on a 21.7px line: well over a thousand pixels.
+      assert.ok(before < 100 && after > 1000, `${look}: ${before} marked pixels before, ${after} after`);
+    }
   });
 
   test("typing in the editor keeps the count current and the typed text where it was typed", async () => {
@@ -327,11 +358,13 @@ describe("editor actions and autosave", () => {
   test("the autosave waits 1800 ms after the last keystroke on the real clock", async () => {
     const before = historyRecords(app).length;
     const editor = await element(app, "editor");
+    // The wait is timed from the last keystroke as the page received it: on a busy machine
+    // the driver may report the keystroke sent well after that.
+    await app.driver.executeScript(`document.getElementById("editor").addEventListener("input", () => (window.__lastInput = Date.now()));`);
     await editor.sendKeys("a", "b");
     await editor.sendKeys("c");
-    const lastKey = Date.now();
     await waitForRecords(app, before + 1);
-    const waited = Date.now() - lastKey;
+    const waited = Date.now() - (await app.driver.executeScript("return window.__lastInput"));
     assert.ok(waited >= 1700 && waited < 5000, `stored after ${waited} ms`);
     await new Promise((done) => setTimeout(done, 500));
     assert.equal(historyRecords(app).length, before + 1);
@@ -496,6 +529,34 @@ test("a copy another program made stays its own, pasted or not, also after Quill
     }
   }
 });
+
+/**
+ * How many pixels of the editor show the colour of a marked match: the selection colour of the
+ * look in force, mixed as the style sheet mixes it.
+ */
+async function markedPixels(app, name) {
+  const file = await app.screenshot(name);
+  const { box, colour } = await app.driver.executeScript(`
+    const editor = document.getElementById("editor").getBoundingClientRect();
+    const probe = document.createElement("div");
+    probe.style.background = "color-mix(in srgb, var(--focus) 30%, var(--panel-bg))";
+    document.body.append(probe);
+    const colour = getComputedStyle(probe).backgroundColor;
+    probe.remove();
+    return { box: [editor.left, editor.top, editor.width, editor.height].map(Math.round), colour };`);
+  const at = await app.geometry();
+  const [x, y, width, height] = [at.x + box[0], at.y + box[1], box[2], box[3]];
+  const hex = toHex(colour);
+  const count = await app.x("convert", file, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-fuzz", "3%",
+    "-fill", "black", "+opaque", hex, "-fill", "white", "-opaque", hex, "-format", "%[fx:int(mean*w*h+0.5)]", "info:");
+  return Number(count);
+}
+
+function toHex(colour) {
+  const numbers = colour.match(/[\d.]+/g).map(Number);
+  const srgb = colour.startsWith("color(");
+  return "#" + numbers.slice(0, 3).map((n) => Math.round(srgb ? n * 255 : n).toString(16).padStart(2, "0")).join("");
+}
 
 /** The text on the X clipboard; empty when nothing there offers text (as after copying ""). */
 async function clipboardText(app) {

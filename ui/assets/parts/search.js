@@ -5,6 +5,7 @@ import { countMatches, findMatches, NO_MATCHES, replaceMatches } from "../logic/
 import { translate } from "../logic/translate.js";
 import { byId, on } from "../platform/dom.js";
 import { onLanguageApplied } from "./language.js";
+import { hideMatch, initMatchHighlight, showMatch } from "./match-highlight.js";
 import { recordEdit } from "./snapshots.js";
 import { setTimedStatus } from "./status.js";
 
@@ -12,12 +13,14 @@ import { setTimedStatus } from "./status.js";
 let lastMatches = NO_MATCHES;
 let currentMatch = -1;
 
-// What a search does to the editor once the matches are known. A search run by typing never
-// selects: a keystroke meant for the find field must not land in the editor, and one typed in
-// the editor must not replace a match the user never selected. Typing in the find field only
-// scrolls the current match into view.
+// What a search does to the editor once the matches are known. A keystroke meant for the find
+// field must never land in the editor, and one typed in the editor must not replace a match
+// the user never selected. So typing in the find field SHOWs the current match: it becomes the
+// editor's selection, marked and scrolled into view, while the focus stays in the find field;
+// typing in the editor LEAVEs the editor as it is; everything else SELECTs the match in the
+// focused editor.
 export const SELECT = "select";
-export const REVEAL = "reveal";
+export const SHOW = "show";
 export const LEAVE = "leave";
 
 // The height of a line assumed when scrolling a match into view: a fixed estimate, in which
@@ -27,7 +30,8 @@ const LINE_HEIGHT_ESTIMATE = 20;
 /**
  * Searches the editor's text for the find text again. `reset` makes the first match current;
  * otherwise the current index is kept within the new list. `effect` says what happens to the
- * editor: SELECT the current match, REVEAL it by scrolling only, or LEAVE the editor as it is.
+ * editor: SELECT the current match, SHOW it with the focus left where it is, or LEAVE the
+ * editor as it is.
  */
 export function runSearch(reset = false, effect = SELECT) {
   const find = byId("findInput").value;
@@ -39,9 +43,10 @@ export function runSearch(reset = false, effect = SELECT) {
     if (lastMatches.count > 0) {
       currentMatch = reset ? 0 : Math.min(Math.max(previous, 0), lastMatches.count - 1);
       if (effect === SELECT) selectCurrentMatch();
-      if (effect === REVEAL) revealAtNextFrame();
+      if (effect === SHOW) showCurrentMatch();
     }
   }
+  if (currentMatch === -1) hideMatch();
   updateStatusBar();
 }
 
@@ -54,8 +59,15 @@ export function selectCurrentMatch() {
   scrollToCurrentMatch();
 }
 
-// Scrolling needs the editor laid out. While the user types, that waits for the frame the
-// engine lays out anyway, instead of forcing a layout of a long text on every keystroke.
+function showCurrentMatch() {
+  const range = lastMatches.at(currentMatch);
+  byId("editor").setSelectionRange(range[0], range[1]);
+  revealAtNextFrame();
+}
+
+// Scrolling and marking need the editor laid out. While the user types, that waits for the
+// frame the engine lays out anyway, instead of forcing a layout of a long text on every
+// keystroke.
 let revealPending = false;
 
 function revealAtNextFrame() {
@@ -63,7 +75,10 @@ function revealAtNextFrame() {
   revealPending = true;
   requestAnimationFrame(() => {
     revealPending = false;
+    const range = lastMatches.at(currentMatch);
+    if (range === undefined) return;
     scrollToCurrentMatch();
+    if (document.activeElement === byId("findInput")) showMatch(range);
   });
 }
 
@@ -131,7 +146,8 @@ function matchLabel() {
 }
 
 export function initSearch() {
-  on("findInput", "input", () => runSearch(true, REVEAL));
+  on("findInput", "input", () => runSearch(true, SHOW));
+  initMatchHighlight();
   on("caseInput", "change", () => runSearch(true));
   on("prevBtn", "click", () => stepMatch(-1));
   on("nextBtn", "click", () => stepMatch(1));
