@@ -255,6 +255,68 @@ describe("the page's window controls", () => {
     assert.equal((await pageState(app)).collapsed, false);
   });
 
+  test("Tab and Shift+Tab go round the open dialog's controls and never reach the page behind it", async () => {
+    const rounds = {
+      settings: ["languageSelect", "darkModeInput", "autostartInput", "closeSettingsBtn"],
+      close: ["floatInsteadBtn", "closeAppBtn", "cancelCloseBtn"],
+    };
+    // The keys as the keyboard sends them, through the desktop.
+    const id = await app.windowId();
+    const key = (keys) => app.x("xdotool", "key", "--clearmodifiers", keys, "sleep", "0.2");
+    await app.x("xdotool", "windowactivate", "--sync", id);
+    for (const [dialog, controls] of Object.entries(rounds)) {
+      await inPage(app, dialog === "settings" ? "controls.openSettings();" : "controls.openCloseDialog();");
+      // The dialog opens on its first control; a round each way comes back to it.
+      const forward = [];
+      for (const _ of controls) {
+        await key("Tab");
+        forward.push((await pageState(app)).focused);
+      }
+      const backward = [];
+      for (const _ of controls) {
+        await key("shift+Tab");
+        backward.push((await pageState(app)).focused);
+      }
+      assert.deepEqual(forward, [...controls.slice(1), controls[0]], `${dialog}: Tab`);
+      assert.deepEqual(backward, [...controls.slice(1).reverse(), controls[0]], `${dialog}: Shift+Tab`);
+      await press(app, "ESCAPE");
+    }
+  });
+
+  test("back from the icon the focus is where it was, and typed keys reach it with no click", async () => {
+    const cases = [
+      { before: "editor", typed: "xyz", field: "editor" },
+      { before: "findInput", typed: "abc", field: "findInput" },
+      { before: null, typed: "qr", field: "editor" },
+    ];
+    for (const c of cases) {
+      await app.driver.executeScript(`for (const id of ["editor", "findInput"]) document.getElementById(id).value = "";
+        if (arguments[0]) document.getElementById(arguments[0]).focus(); else document.activeElement.blur();`, c.before);
+      await floatByEscape(app);
+      await expandByRail(app);
+      await app.x("xdotool", "type", "--delay", "50", c.typed);
+      await waitFor(async () => (await app.driver.executeScript(`return document.getElementById(arguments[0]).value`, c.field)) === c.typed, {
+        what: `"${c.typed}" typed into ${c.field} after the expand`,
+      });
+      assert.equal((await pageState(app)).focused, c.field);
+    }
+  });
+
+  test("the rail can be reached with Tab, is named, and Enter or Space expands the window", async () => {
+    for (const key of ["ENTER", "SPACE"]) {
+      await floatByEscape(app);
+      const rail = await app.driver.executeScript(`const rail = document.getElementById("collapsedRail");
+        return { role: rail.getAttribute("role"), name: rail.getAttribute("aria-label") };`);
+      assert.deepEqual(rail, { role: "button", name: "Expand Quillet" });
+      await app.driver.executeScript("document.activeElement.blur()");
+      await press(app, "TAB");
+      assert.equal((await pageState(app)).focused, "collapsedRail", key);
+      await press(app, key);
+      await waitForShape(app, "expanded", `the window expanded by ${key}`);
+      await waitForState(app, (s) => !s.collapsed, "the normal look");
+    }
+  });
+
   test("the page follows the docking events whoever sent them", async () => {
     const cases = [
       { event: "dock-collapsed", collapsed: true },

@@ -95,13 +95,42 @@ export async function expandFromFloat() {
   }
 }
 
+// The control of the normal look that last had the focus, other than the float button, so
+// that the window comes back from the icon ready for the keys it had before floating.
+let focusBeforeFloat = null;
+
+function rememberFocus(event) {
+  if (event.target.closest(".shell") && event.target !== byId("collapseBtn")) focusBeforeFloat = event.target;
+}
+
 export function setCollapsed(flag) {
+  const wasCollapsed = collapsed;
   collapsed = flag;
-  document.body.classList.toggle("collapsed", flag);
+  if (flag && document.activeElement === document.body) focusBeforeFloat = null;
   if (flag) {
     closeCloseDialog();
     closeSettings();
   }
+  document.body.classList.toggle("collapsed", flag);
+  if (flag) byId("collapsedRail").focus();
+  if (!flag && wasCollapsed) (focusBeforeFloat?.isConnected ? focusBeforeFloat : byId("editor")).focus();
+}
+
+// Tab and Shift+Tab go round the open dialog's own controls, never to the page behind it.
+function keepTabInDialog(event) {
+  const dialog = document.querySelector(".modal-backdrop.open .modal");
+  if (dialog === null) return;
+  const controls = [...dialog.querySelectorAll("button, select, input")].filter((control) => !control.disabled);
+  const at = controls.indexOf(document.activeElement);
+  const next = event.shiftKey ? (at <= 0 ? controls.length - 1 : at - 1) : (at + 1) % controls.length;
+  event.preventDefault();
+  controls[next].focus();
+}
+
+function expandByKey(event) {
+  if (event.key !== "Enter" && event.key !== " ") return;
+  event.preventDefault();
+  expandFromFloat();
 }
 
 function focusAndSelect(field) {
@@ -125,6 +154,8 @@ function onKeyDown(event) {
     event.preventDefault();
     copyResult();
   }
+  // With Shift held, X11 sends Tab as ISO_Left_Tab, which the engine names by its key code only.
+  if (event.key === "Tab" || event.keyCode === 9) keepTabInDialog(event);
   if (event.key === "Escape") {
     if (isOpen(byId("settingsDialog"))) closeSettings();
     else if (isOpen(byId("closeDialog"))) closeCloseDialog();
@@ -146,6 +177,7 @@ function wireControls() {
   on("closeSettingsBtn", "click", closeSettings);
   on("collapseBtn", "click", collapseToFloat);
   on("collapsedRail", "dblclick", expandFromFloat);
+  on("collapsedRail", "keydown", expandByKey);
   on("floatInsteadBtn", "click", collapseToFloat);
   on("closeAppBtn", "click", () => native.closeApp());
   on("cancelCloseBtn", "click", closeCloseDialog);
@@ -157,5 +189,6 @@ export function initControls() {
   listenToWindow();
   onLanguageApplied(updatePinButton);
   document.addEventListener("keydown", onKeyDown);
+  document.addEventListener("focusin", rememberFocus);
   document.addEventListener("contextmenu", (event) => event.preventDefault());
 }

@@ -37,6 +37,9 @@ function writeMarkupTexts() {
   for (const element of document.querySelectorAll("[data-i18n-title]")) {
     element.title = translate(element.dataset.i18nTitle);
   }
+  for (const element of document.querySelectorAll("[data-i18n-aria-label]")) {
+    element.setAttribute("aria-label", translate(element.dataset.i18nAriaLabel));
+  }
 }
 
 // Each language is offered under its own name, after the "auto" option of the markup.

@@ -46,6 +46,7 @@ export default {
   closeTitle: "Close Quillet?",
   closeHelp: "You can quit now, or keep it as a floating icon.",
   floatHint: "Double-click to expand Quillet",
+  expandLabel: "Expand Quillet",
   saved: "Saved",
   saveFailed: "Save failed",
   editing: "Editing",

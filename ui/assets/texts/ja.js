@@ -46,6 +46,7 @@ export default {
   closeTitle: "Quillet を閉じますか？",
   closeHelp: "今すぐ終了するか、フローティングアイコンとして残せます。",
   floatHint: "ダブルクリックで Quillet を展開",
+  expandLabel: "Quillet を展開",
   saved: "保存しました",
   saveFailed: "保存に失敗しました",
   editing: "編集中",

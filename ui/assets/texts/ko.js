@@ -46,6 +46,7 @@ export default {
   closeTitle: "Quillet을 닫을까요?",
   closeHelp: "지금 종료하거나 플로팅 아이콘으로 둘 수 있습니다.",
   floatHint: "두 번 클릭해 Quillet 펼치기",
+  expandLabel: "Quillet 펼치기",
   saved: "저장됨",
   saveFailed: "저장 실패",
   editing: "편집 중",

@@ -46,6 +46,7 @@ export default {
   closeTitle: "关闭 Quillet？",
   closeHelp: "你可以直接退出，也可以先收成悬浮图标。",
   floatHint: "双击展开 Quillet",
+  expandLabel: "展开 Quillet",
   saved: "已保存",
   saveFailed: "保存失败",
   editing: "编辑中",

@@ -46,6 +46,7 @@ export default {
   closeTitle: "關閉 Quillet？",
   closeHelp: "你可以直接結束，也可以先收成懸浮圖示。",
   floatHint: "雙擊展開 Quillet",
+  expandLabel: "展開 Quillet",
   saved: "已儲存",
   saveFailed: "儲存失敗",
   editing: "編輯中",
