@@ -9,6 +9,26 @@ namespace {
 
 int whole_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
+// The radius of the page's floating tile.
+constexpr double kIconCornerRadius = 14;
+
+cairo_region_t* rounded_region(int width, int height, double radius) {
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+  cairo_t* cr = cairo_create(mask);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, width - radius, radius, radius, -G_PI / 2, 0);
+  cairo_arc(cr, width - radius, height - radius, radius, 0, G_PI / 2);
+  cairo_arc(cr, radius, height - radius, radius, G_PI / 2, G_PI);
+  cairo_arc(cr, radius, radius, radius, G_PI, 3 * G_PI / 2);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
+  cairo_surface_destroy(mask);
+  return region;
+}
+
 }  // namespace
 
 Status GtkWindowAdapter::require_window() const {
@@ -89,8 +109,20 @@ void GtkWindowAdapter::update_size_hints(int width, int height) {
 }
 
 gboolean GtkWindowAdapter::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
-  static_cast<GtkWindowAdapter*>(self)->update_size_hints(event->width, event->height);
+  auto& adapter = *static_cast<GtkWindowAdapter*>(self);
+  adapter.update_size_hints(event->width, event->height);
+  adapter.update_shape(event->width, event->height);
   return FALSE;
+}
+
+void GtkWindowAdapter::update_shape(int width, int height) {
+  if (gtk_window_get_decorated(window_) || width <= 0 || height <= 0) {
+    gtk_widget_shape_combine_region(GTK_WIDGET(window_), nullptr);
+    return;
+  }
+  cairo_region_t* region = rounded_region(width, height, kIconCornerRadius);
+  gtk_widget_shape_combine_region(GTK_WIDGET(window_), region);
+  cairo_region_destroy(region);
 }
 
 void GtkWindowAdapter::attach(GtkWindow* window) {
@@ -101,6 +133,10 @@ void GtkWindowAdapter::attach(GtkWindow* window) {
 Status GtkWindowAdapter::set_decorated(bool decorated) {
   if (auto ok = require_window(); !ok) return ok;
   gtk_window_set_decorated(window_, decorated);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  update_shape(width, height);
   return {};
 }
 

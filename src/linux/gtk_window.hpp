@@ -69,6 +69,9 @@ class GtkWindowAdapter final : public platform::Window {
   void update_size_hints();
   void update_size_hints(int width, int height);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  // A window without decorations is the floating icon: it takes the rounded shape of the
+  // page's tile, so the desktop shows at its corners; with decorations it is square again.
+  void update_shape(int width, int height);
 
   GtkWindow* window_ = nullptr;
   int min_width_ = 0;

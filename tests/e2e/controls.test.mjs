@@ -17,6 +17,7 @@ import {
   inPage,
   openDialog,
   pageState,
+  pixelAt,
   press,
   reloadWith,
   seriousViolations,
@@ -314,6 +315,31 @@ describe("the page's window controls", () => {
       await press(app, key);
       await waitForShape(app, "expanded", `the window expanded by ${key}`);
       await waitForState(app, (s) => !s.collapsed, "the normal look");
+    }
+  });
+
+  test("the icon has the tile's rounded corners, through which the desktop shows; expanded, the window is square again", async () => {
+    const desktop = [255, 0, 255];
+    await app.x("xsetroot", "-solid", "#ff00ff");
+    try {
+      await floatByEscape(app);
+      await settled(app);
+      const icon = await app.geometry();
+      const iconShot = await app.screenshot("icon-corners");
+      const corners = [[1, 1], [54, 1], [1, 54], [54, 54]];
+      for (const [x, y] of corners) {
+        assert.deepEqual(await pixelAt(app, iconShot, [icon.x + x, icon.y + y]), desktop, `icon corner ${x},${y}`);
+      }
+      assert.notDeepEqual(await pixelAt(app, iconShot, [icon.x + 28, icon.y + 28]), desktop, "the tile itself");
+      await expandByRail(app);
+      await settled(app);
+      const window = await app.geometry();
+      const windowShot = await app.screenshot("expanded-corners");
+      for (const [x, y] of [[1, 1], [window.width - 2, window.height - 2]]) {
+        assert.notDeepEqual(await pixelAt(app, windowShot, [window.x + x, window.y + y]), desktop, `window corner ${x},${y}`);
+      }
+    } finally {
+      await app.x("xsetroot", "-solid", "black");
     }
   });
 
