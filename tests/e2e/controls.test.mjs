@@ -324,13 +324,22 @@ describe("the page's window controls", () => {
     try {
       await floatByEscape(app);
       await settled(app);
-      const icon = await app.geometry();
-      const iconShot = await app.screenshot("icon-corners");
-      const corners = [[1, 1], [54, 1], [1, 54], [54, 54]];
-      for (const [x, y] of corners) {
-        assert.deepEqual(await pixelAt(app, iconShot, [icon.x + x, icon.y + y]), desktop, `icon corner ${x},${y}`);
-      }
-      assert.notDeepEqual(await pixelAt(app, iconShot, [icon.x + 28, icon.y + 28]), desktop, "the tile itself");
+      // The shape follows the window's last size change, which may reach the screen a little
+      // after the page's look.
+      const points = { corners: [[1, 1], [54, 1], [1, 54], [54, 54]], tile: [28, 28] };
+      const seen = async () => {
+        const icon = await app.geometry();
+        const shot = await app.screenshot("icon-corners");
+        const colour = ([x, y]) => pixelAt(app, shot, [icon.x + x, icon.y + y]);
+        const corners = [];
+        for (const point of points.corners) corners.push(JSON.stringify(await colour(point)) === JSON.stringify(desktop));
+        return { corners, tile: JSON.stringify(await colour(points.tile)) === JSON.stringify(desktop) };
+      };
+      let last;
+      await waitFor(async () => (last = await seen()).corners.every(Boolean), { what: "the desktop at the icon's corners" }).catch(
+        () => assert.fail(`the icon's corners show the desktop: ${JSON.stringify(last)}`),
+      );
+      assert.equal(last.tile, false, "the tile itself");
       await expandByRail(app);
       await settled(app);
       const window = await app.geometry();
