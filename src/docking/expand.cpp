@@ -40,7 +40,8 @@ Status expand(platform::Window& window, platform::EventSink& events, SharedDockS
   auto saved = take_restore_rect(dock);
   if (!saved) return fail(saved.error());
 
-  if (auto ok = shape_window(window, restore_geometry(*saved, *area)); !ok) return ok;
+  const platform::FrameExtents frame = to_logical(window.decorated_frame(), area->scale);
+  if (auto ok = shape_window(window, restore_geometry(*saved, *area, frame)); !ok) return ok;
   events.emit(events::kDockExpanded);
   return {};
 }

@@ -56,16 +56,23 @@ Result<LogicalWorkArea> required_work_area(platform::Window& window) {
 
 platform::Point to_logical(platform::Point physical, double scale) { return {physical.x / scale, physical.y / scale}; }
 
+platform::FrameExtents to_logical(const platform::FrameExtents& physical, double scale) {
+  return {physical.left / scale, physical.right / scale, physical.top / scale, physical.bottom / scale};
+}
+
 platform::Point place_icon(platform::Point candidate, const LogicalWorkArea& area) {
   return {icon_coordinate(candidate.x, area.rect.x, area.rect.width), icon_coordinate(candidate.y, area.rect.y, area.rect.height)};
 }
 
-DockRect restore_geometry(const std::optional<DockRect>& saved, const LogicalWorkArea& area) {
+DockRect restore_geometry(const std::optional<DockRect>& saved, const LogicalWorkArea& area,
+                          const platform::FrameExtents& frame) {
   const DockRect start = saved.value_or(default_geometry(area));
-  const double width = restored_length(start.width, kMinWidth, area.rect.width);
-  const double height = restored_length(start.height, kMinHeight, area.rect.height);
-  return {restored_coordinate(start.x, area.rect.x, area.rect.width, width),
-          restored_coordinate(start.y, area.rect.y, area.rect.height, height), width, height};
+  const double frame_width = frame.left + frame.right;
+  const double frame_height = frame.top + frame.bottom;
+  const double width = restored_length(start.width, kMinWidth, area.rect.width - frame_width);
+  const double height = restored_length(start.height, kMinHeight, area.rect.height - frame_height);
+  return {restored_coordinate(start.x, area.rect.x, area.rect.width, width + frame_width),
+          restored_coordinate(start.y, area.rect.y, area.rect.height, height + frame_height), width, height};
 }
 
 }  // namespace quillet::docking

@@ -39,6 +39,7 @@ Result<std::optional<LogicalWorkArea>> window_work_area(platform::Window& window
 Result<LogicalWorkArea> required_work_area(platform::Window& window);
 
 platform::Point to_logical(platform::Point physical, double scale);
+platform::FrameExtents to_logical(const platform::FrameExtents& physical, double scale);
 
 // Where the icon goes: the candidate pulled to at least kIconMargin inside the work area.
 // On a work area too small for that (under 72 pixels across), the icon is centred on that
@@ -46,9 +47,13 @@ platform::Point to_logical(platform::Point physical, double scale);
 platform::Point place_icon(platform::Point candidate, const LogicalWorkArea& area);
 
 // Where the expanded window comes back: the saved geometry (or the default one near the
-// right edge) cut to the work area and pulled inside it. The size never drops below the
-// least expanded size, which the window enforces anyway; on a work area smaller than that,
-// the window sits at the work area's top-left corner so its title bar stays reachable.
-DockRect restore_geometry(const std::optional<DockRect>& saved, const LogicalWorkArea& area);
+// right edge) cut to the work area and pulled inside it, together with the frame the
+// decorated window wears, so no edge of the frame reaches past the work area (onto a panel or
+// off the screen). The position is the frame's corner, the size the one Window::size()
+// measures. The size never drops below the least expanded size, which the window enforces
+// anyway; on a work area smaller than that, the window sits at the work area's top-left
+// corner so its title bar stays reachable.
+DockRect restore_geometry(const std::optional<DockRect>& saved, const LogicalWorkArea& area,
+                          const platform::FrameExtents& frame);
 
 }  // namespace quillet::docking

@@ -1,11 +1,25 @@
 #include "linux/gtk_window.hpp"
 
+#include <gdk/gdkx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// Xlib names its result type Status, as this program does.
+#undef Status
+
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 namespace quillet::gtk {
 
 namespace {
+
+// How long a request may stay unanswered before the window manager counts as having placed
+// the window otherwise. Answers come within milliseconds; this bounds a window manager that
+// never sends the one asked for.
+constexpr gint64 kAnswerTime = 1500 * G_TIME_SPAN_MILLISECOND;
+constexpr long kIconicState = 3;  // WM_STATE's value for a minimized window
 
 int whole_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
@@ -27,6 +41,38 @@ cairo_region_t* rounded_region(int width, int height, double radius) {
   cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
   cairo_surface_destroy(mask);
   return region;
+}
+
+// The 32-bit items of an X property of `window`; empty when it is not set.
+std::vector<unsigned long> x_property(GdkWindow* window, const char* name, Atom type) {
+  GdkDisplay* display = gdk_window_get_display(window);
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(display);
+  const int status = XGetWindowProperty(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window),
+                                        gdk_x11_get_xatom_by_name_for_display(display, name), 0, 64, False, type,
+                                        &actual_type, &format, &count, &remaining, &data);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  std::vector<unsigned long> items;
+  if (status == Success && data != nullptr && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data != nullptr) XFree(data);
+  return items;
+}
+
+// Whether the window manager has the window minimized, as the X server has it now.
+bool hidden_by_window_manager(GdkWindow* window) {
+  GdkDisplay* display = gdk_window_get_display(window);
+  const Atom hidden = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_HIDDEN");
+  const auto states = x_property(window, "_NET_WM_STATE", XA_ATOM);
+  if (std::ranges::find(states, hidden) != states.end()) return true;
+  const auto wm_state = x_property(window, "WM_STATE", gdk_x11_get_xatom_by_name_for_display(display, "WM_STATE"));
+  return !wm_state.empty() && static_cast<long>(wm_state.front()) == kIconicState;
 }
 
 }  // namespace
@@ -56,26 +102,108 @@ Result<std::optional<platform::Monitor>> GtkWindowAdapter::current_monitor() {
   return platform::Monitor{{area.x * factor, area.y * factor, area.width * factor, area.height * factor}, factor};
 }
 
+GtkWindowAdapter::Frame GtkWindowAdapter::frame_now() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window == nullptr || !gtk_window_get_decorated(window_)) return {};
+  const auto extents = x_property(gdk_window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (extents.size() != 4) return {};
+  const int factor = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  const Frame frame{static_cast<int>(extents[0]) / factor, static_cast<int>(extents[1]) / factor,
+                    static_cast<int>(extents[2]) / factor, static_cast<int>(extents[3]) / factor};
+  if (frame.left + frame.right + frame.top + frame.bottom > 0) last_decorated_frame_ = frame;
+  return frame;
+}
+
+std::optional<GdkPoint> GtkWindowAdapter::frame_position_now() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window == nullptr) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  const Frame frame = frame_now();
+  return GdkPoint{x - frame.left, y - frame.top};
+}
+
+void GtkWindowAdapter::expect_answer() { pending_.until = g_get_monotonic_time() + kAnswerTime; }
+
+bool GtkWindowAdapter::awaiting_answer() {
+  if (pending_.until != 0 && g_get_monotonic_time() >= pending_.until) {
+    pending_.positions.clear();
+    pending_.sizes.clear();
+    pending_.until = 0;
+  }
+  return pending_.until != 0;
+}
+
+void GtkWindowAdapter::note_answer(int width, int height) {
+  if (!awaiting_answer()) return;
+  while (!pending_.sizes.empty() && pending_.sizes.front() == std::pair{width, height}) pending_.sizes.pop_front();
+  if (!pending_.positions.empty()) {
+    const auto position = frame_position_now();
+    while (position && !pending_.positions.empty() && pending_.positions.front().x == position->x &&
+           pending_.positions.front().y == position->y) {
+      pending_.positions.pop_front();
+    }
+  }
+  if (pending_.positions.empty() && pending_.sizes.empty()) pending_.until = 0;
+}
+
+bool GtkWindowAdapter::awaiting_restore() {
+  if (pending_.restore_until != 0 && g_get_monotonic_time() >= pending_.restore_until) pending_.restore_until = 0;
+  return pending_.restore_until != 0;
+}
+
+void GtkWindowAdapter::note_window_state() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window != nullptr && awaiting_restore() && !hidden_by_window_manager(gdk_window)) pending_.restore_until = 0;
+}
+
+bool GtkWindowAdapter::viewable_now() {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window == nullptr) return false;
+  GdkDisplay* display = gdk_window_get_display(gdk_window);
+  XWindowAttributes attributes{};
+  gdk_x11_display_error_trap_push(display);
+  const int got = XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk_window), &attributes);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return got != 0 && attributes.map_state == IsViewable;
+}
+
 Result<platform::Point> GtkWindowAdapter::outer_position() {
-  auto gdk_window = realized();
-  if (!gdk_window) return fail(gdk_window.error());
-  GdkRectangle frame{};
-  gdk_window_get_frame_extents(*gdk_window, &frame);
-  return platform::Point{frame.x * scale(), frame.y * scale()};
+  if (auto gdk_window = realized(); !gdk_window) return fail(gdk_window.error());
+  std::optional<GdkPoint> position =
+      awaiting_answer() && !pending_.positions.empty() ? pending_.positions.back() : frame_position_now();
+  return platform::Point{position->x * scale(), position->y * scale()};
 }
 
 Result<platform::Size> GtkWindowAdapter::size() {
   if (auto ok = require_window(); !ok) return fail(ok.error());
   int width = 0;
   int height = 0;
-  gtk_window_get_size(window_, &width, &height);
+  if (awaiting_answer() && !pending_.sizes.empty()) {
+    std::tie(width, height) = pending_.sizes.back();
+  } else {
+    gtk_window_get_size(window_, &width, &height);
+  }
   return platform::Size{width * scale(), height * scale()};
 }
 
 Result<bool> GtkWindowAdapter::is_minimized() {
   auto gdk_window = realized();
   if (!gdk_window) return fail(gdk_window.error());
-  return (gdk_window_get_state(*gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  const bool iconified = (gdk_window_get_state(*gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  // Between a restore and the window manager's answer, a minimized state is an old one: mutter
+  // sends it again with every state change it reports before the restore (the icon losing its
+  // taskbar entry), and taking it for a new minimize would expand the icon just made.
+  return iconified && !awaiting_restore();
+}
+
+platform::FrameExtents GtkWindowAdapter::decorated_frame() {
+  if (window_ == nullptr) return {};
+  if (gtk_window_get_decorated(window_)) frame_now();
+  const Frame& frame = last_decorated_frame_;
+  const double factor = scale();
+  return {frame.left * factor, frame.right * factor, frame.top * factor, frame.bottom * factor};
 }
 
 Status GtkWindowAdapter::set_min_size(platform::Size logical) {
@@ -112,6 +240,22 @@ gboolean GtkWindowAdapter::on_configure(GtkWidget*, GdkEventConfigure* event, gp
   auto& adapter = *static_cast<GtkWindowAdapter*>(self);
   adapter.update_size_hints(event->width, event->height);
   adapter.update_shape(event->width, event->height);
+  adapter.note_answer(event->width, event->height);
+  return FALSE;
+}
+
+gboolean GtkWindowAdapter::on_property_change(GtkWidget*, GdkEventProperty* event, gpointer self) {
+  auto& adapter = *static_cast<GtkWindowAdapter*>(self);
+  g_autofree char* name = gdk_atom_name(event->atom);
+  if (g_strcmp0(name, "_NET_FRAME_EXTENTS") == 0) {
+    // A frame added or taken away moves the client area without a configure event of its own.
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(adapter.window_, &width, &height);
+    adapter.note_answer(width, height);
+  } else if (g_strcmp0(name, "_NET_WM_STATE") == 0 || g_strcmp0(name, "WM_STATE") == 0) {
+    adapter.note_window_state();
+  }
   return FALSE;
 }
 
@@ -127,7 +271,10 @@ void GtkWindowAdapter::update_shape(int width, int height) {
 
 void GtkWindowAdapter::attach(GtkWindow* window) {
   window_ = window;
-  if (window_ != nullptr) g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  if (window_ == nullptr) return;
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "property-notify-event", G_CALLBACK(on_property_change), this);
 }
 
 Status GtkWindowAdapter::set_decorated(bool decorated) {
@@ -166,6 +313,10 @@ Status GtkWindowAdapter::set_taskbar_visible(bool visible) {
 
 Status GtkWindowAdapter::unminimize() {
   if (auto ok = require_window(); !ok) return ok;
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+    pending_.restore_until = g_get_monotonic_time() + kAnswerTime;
+  }
   gtk_window_deiconify(window_);
   return {};
 }
@@ -173,6 +324,10 @@ Status GtkWindowAdapter::unminimize() {
 Status GtkWindowAdapter::show() {
   if (auto ok = require_window(); !ok) return ok;
   gtk_widget_show(GTK_WIDGET(window_));
+  // GTK still counts a window as shown when the window manager has taken it off the screen
+  // (the desktop shown, the window minimized), and showing it again then does nothing; the
+  // window manager gives it back when it is activated.
+  if (!viewable_now()) gtk_window_present(window_);
   return {};
 }
 
@@ -184,13 +339,20 @@ Status GtkWindowAdapter::set_size(platform::Size logical) {
   gtk_window_resize(window_, fixed_width_, fixed_height_);
   if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_)); gdk_window != nullptr) {
     gdk_window_resize(gdk_window, fixed_width_, fixed_height_);
+    pending_.sizes.emplace_back(fixed_width_, fixed_height_);
+    expect_answer();
   }
   return {};
 }
 
 Status GtkWindowAdapter::set_outer_position(platform::Point logical) {
   if (auto ok = require_window(); !ok) return ok;
-  gtk_window_move(window_, whole_pixels(logical.x), whole_pixels(logical.y));
+  const GdkPoint position{whole_pixels(logical.x), whole_pixels(logical.y)};
+  gtk_window_move(window_, position.x, position.y);
+  if (gtk_widget_get_window(GTK_WIDGET(window_)) != nullptr) {
+    pending_.positions.push_back(position);
+    expect_answer();
+  }
   return {};
 }
 

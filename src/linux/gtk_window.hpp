@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <deque>
+#include <utility>
+
 #include "platform/window.hpp"
 
 namespace quillet::gtk {
@@ -12,12 +15,18 @@ namespace quillet::gtk {
 // ones, with the monitor's integer scale factor between them. The core wants physical
 // readings and logical settings, so readings are GDK's values times the scale factor and
 // settings are handed to GDK as they are (rounded to whole logical pixels, GTK's unit).
-// The position is the frame's top-left corner on both sides (gdk_window_get_frame_extents,
-// and gtk_window_move under north-west gravity, where the window manager puts the frame).
-// The size is the client area's on both sides (gtk_window_get_size / gtk_window_resize), so
-// a collapse followed by an expand gives back exactly the size the window had, cycle after
-// cycle; the price is that a window fitted against the right or bottom edge of a work area
-// can reach past it by the thickness of its frame.
+// The position is the frame's top-left corner on both sides: the client area's corner less
+// the frame the window manager declares in _NET_FRAME_EXTENTS, and gtk_window_move under
+// north-west gravity, where the window manager puts the frame. The size is the client area's
+// on both sides (gtk_window_get_size / gtk_window_resize), so a collapse followed by an
+// expand gives back exactly the size the window had, cycle after cycle; decorated_frame()
+// tells the core how far the frame reaches beyond it.
+//
+// The window manager carries out moves, resizes and restores after the calls return. Until
+// it is seen to have done so (or kAnswerTime has passed, for a window manager that placed
+// the window otherwise), readings answer what was asked, so a command sent right after
+// another acts on what that one set, and a late move of an earlier shape is not taken for
+// the icon's new place.
 class GtkWindowAdapter final : public platform::Window {
  public:
   void attach(GtkWindow* window);
@@ -27,6 +36,7 @@ class GtkWindowAdapter final : public platform::Window {
   Result<platform::Point> outer_position() override;
   Result<platform::Size> size() override;
   Result<bool> is_minimized() override;
+  platform::FrameExtents decorated_frame() override;
 
   Status set_min_size(platform::Size logical) override;
   Status set_decorated(bool decorated) override;
@@ -72,6 +82,38 @@ class GtkWindowAdapter final : public platform::Window {
   // A window without decorations is the floating icon: it takes the rounded shape of the
   // page's tile, so the desktop shows at its corners; with decorations it is square again.
   void update_shape(int width, int height);
+  static gboolean on_property_change(GtkWidget* widget, GdkEventProperty* event, gpointer self);
+
+  // A frame in GDK's pixels.
+  struct Frame {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+  };
+  // The frame the window manager declares now. Zero for an undecorated window, whatever the
+  // property still says: mutter leaves the frame of the decorated window on it.
+  Frame frame_now();
+  // The frame's top-left corner as the X server has it now.
+  std::optional<GdkPoint> frame_position_now();
+
+  // What was asked of the window manager and not yet seen done, oldest first. The window
+  // manager answers requests in order, so a reading matches only the oldest one; a reading
+  // equal to a later one is an earlier shape passing by.
+  struct Pending {
+    std::deque<GdkPoint> positions;
+    std::deque<std::pair<int, int>> sizes;
+    gint64 restore_until = 0;  // a restore from minimized, asked until then
+    gint64 until = 0;          // moves and resizes asked until then
+  };
+  void expect_answer();
+  bool awaiting_answer();
+  void note_answer(int width, int height);
+  bool awaiting_restore();
+  void note_window_state();
+
+  // Whether the window is on screen now, as the X server sees it.
+  bool viewable_now();
 
   GtkWindow* window_ = nullptr;
   int min_width_ = 0;
@@ -82,6 +124,8 @@ class GtkWindowAdapter final : public platform::Window {
   int fixed_width_ = 0;
   int fixed_height_ = 0;
   SizeHints hints_;
+  Pending pending_;
+  Frame last_decorated_frame_;
 };
 
 }  // namespace quillet::gtk

@@ -251,6 +251,19 @@ TEST(Expand, WithoutSavedGeometryUsesTheDefaultNearTheRightEdge) {
   EXPECT_EQ(events.emitted, (Strings{"dock-expanded", "dock-expanded"}));
 }
 
+TEST(Expand, KeepsTheDecoratedWindowsWholeFrameInsideTheWorkArea) {
+  // Saved low on the screen: with its title bar the window would reach past a bottom panel.
+  FakeWindow window = icon_window();
+  window.monitor = platform::Monitor{{0, 0, 3840, 2112}, 2.0};
+  window.frame = {2, 2, 48, 2};
+  RecordingEvents events;
+  SharedDockState dock(DockState{DockRect{1000, 200, 56, 56}, DockRect{1000, 800, 916, 659}, true, false});
+
+  ASSERT_TRUE(expand(window, events, dock));
+  EXPECT_EQ(window.last_arguments("set_size"), (std::vector<double>{916, 659}));
+  EXPECT_EQ(window.last_arguments("set_outer_position"), (std::vector<double>{1000, 1056 - 659 - 25}));
+}
+
 TEST(CollapseAndExpand, AnyNumberOfCyclesGivesBackTheExactGeometry) {
   FakeWindow window;
   window.monitor = platform::Monitor{{0, 0, 2560, 1392}, 1.5};

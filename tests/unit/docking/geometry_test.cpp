@@ -9,6 +9,7 @@
 namespace quillet::docking {
 namespace {
 
+using platform::FrameExtents;
 using platform::Monitor;
 using platform::Point;
 
@@ -63,7 +64,10 @@ TEST(RestoreGeometry, FitsTheSavedOrDefaultGeometryIntoTheWorkArea) {
     Monitor monitor;
     std::optional<DockRect> saved;
     DockRect expected;
+    FrameExtents frame{};  // of the decorated window, logical pixels
   };
+  const FrameExtents openbox{1, 1, 24, 1};
+  const FrameExtents title_bar_only{0, 0, 37, 0};
   for (const Case& c : {
            Case{"saved geometry that fits", kFullHd, DockRect{1000, 200, 916, 659}, {1000, 200, 916, 659}},
            Case{"second monitor: pulled in and cut to its height", {{1920, 0, 1280, 680}, 1.0},
@@ -81,8 +85,17 @@ TEST(RestoreGeometry, FitsTheSavedOrDefaultGeometryIntoTheWorkArea) {
            Case{"work area below the least size: least size at its corner", {{100, 50, 500, 300}, 1.0},
                 DockRect{400, 400, 900, 620}, {100, 50, 620, 420}},
            Case{"empty work area", {{0, 0, 0, 0}, 1.0}, std::nullopt, {0, 0, 620, 420}},
+           Case{"frame against the bottom-left corner: the whole frame inside", {{0, 0, 1920, 1080}, 1.0},
+                DockRect{-40, 700, 900, 620}, {0, 1080 - 645, 900, 620}, openbox},
+           Case{"frame against a bottom panel", {{0, 0, 1920, 1056}, 1.0}, DockRect{1500, 900, 900, 620},
+                {1920 - 902, 1056 - 645, 900, 620}, openbox},
+           Case{"frame against the top-right corner", kFullHd, DockRect{1800, -10, 900, 620},
+                {1920 - 902, 0, 900, 620}, openbox},
+           Case{"saved size cut so the frame fits too", kFullHd, DockRect{0, 0, 2500, 1100},
+                {0, 0, 1918, 1040 - 25}, openbox},
+           Case{"title bar alone", kFullHd, DockRect{300, 1000, 900, 620}, {300, 1040 - 657, 900, 620}, title_bar_only},
        }) {
-    const DockRect restored = restore_geometry(c.saved, logical_work_area(c.monitor));
+    const DockRect restored = restore_geometry(c.saved, logical_work_area(c.monitor), c.frame);
     EXPECT_DOUBLE_EQ(restored.x, c.expected.x) << c.name;
     EXPECT_DOUBLE_EQ(restored.y, c.expected.y) << c.name;
     EXPECT_DOUBLE_EQ(restored.width, c.expected.width) << c.name;

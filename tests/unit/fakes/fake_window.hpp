@@ -20,6 +20,7 @@ class FakeWindow final : public platform::Window {
   platform::Point position{100, 100};
   platform::Size window_size{900, 620};
   bool minimized = false;
+  platform::FrameExtents frame;  // of the decorated window, physical pixels
   bool on_top = true;
 
   std::set<std::string> failing;
@@ -48,6 +49,7 @@ class FakeWindow final : public platform::Window {
     if (auto ok = record("is_minimized"); !ok) return fail(ok.error());
     return minimized;
   }
+  platform::FrameExtents decorated_frame() override { return frame; }
   Status set_min_size(platform::Size logical) override {
     return record("set_min_size", {logical.width, logical.height});
   }
