@@ -324,12 +324,13 @@ describe("edge docking on two monitors", () => {
 
     await command(app, "expand_from_edge");
     // The saved place is left of the right monitor and its height too great for it: the
-    // window comes back at the monitor's left edge, as low as its 720 pixels allow.
-    const expected = { frameX: 1920, frameY: 720 - 620, width: before.width, height: before.height };
+    // window comes back at the monitor's left edge, as low as its 720 pixels allow with the
+    // whole frame on the monitor.
+    const expected = { frameX: 1920, frameY: 720 - before.frameHeight, width: before.width, height: before.height };
     const back = await settled(
       app,
       (f) => f.decorated && f.frameX === expected.frameX && f.frameY === expected.frameY,
-      `the window at (1920, 100) on the right monitor`,
+      `the window at (${expected.frameX}, ${expected.frameY}) on the right monitor`,
     );
     assert.deepEqual({ frameX: back.frameX, frameY: back.frameY, width: back.width, height: back.height }, expected);
   });
