@@ -117,11 +117,14 @@ GtkWindowAdapter::Frame GtkWindowAdapter::frame_now() {
 std::optional<GdkPoint> GtkWindowAdapter::frame_position_now() {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
   if (gdk_window == nullptr) return std::nullopt;
-  int x = 0;
-  int y = 0;
-  gdk_window_get_origin(gdk_window, &x, &y);
+  GdkPoint origin{};
+  if (configured_origin_) {
+    origin = *configured_origin_;
+  } else {
+    gdk_window_get_origin(gdk_window, &origin.x, &origin.y);
+  }
   const Frame frame = frame_now();
-  return GdkPoint{x - frame.left, y - frame.top};
+  return GdkPoint{origin.x - frame.left, origin.y - frame.top};
 }
 
 void GtkWindowAdapter::expect_answer() { pending_.until = g_get_monotonic_time() + kAnswerTime; }
@@ -238,6 +241,7 @@ void GtkWindowAdapter::update_size_hints(int width, int height) {
 
 gboolean GtkWindowAdapter::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
   auto& adapter = *static_cast<GtkWindowAdapter*>(self);
+  adapter.configured_origin_ = GdkPoint{event->x, event->y};
   adapter.update_size_hints(event->width, event->height);
   adapter.update_shape(event->width, event->height);
   adapter.note_answer(event->width, event->height);
@@ -325,9 +329,9 @@ Status GtkWindowAdapter::show() {
   if (auto ok = require_window(); !ok) return ok;
   gtk_widget_show(GTK_WIDGET(window_));
   // GTK still counts a window as shown when the window manager has taken it off the screen
-  // (the desktop shown, the window minimized), and showing it again then does nothing; the
-  // window manager gives it back when it is activated.
-  if (!viewable_now()) gtk_window_present(window_);
+  // while the desktop is shown, and showing it again then does nothing; the window manager
+  // gives it back when it is activated. A restore from minimized is on its way already.
+  if (!awaiting_restore() && !viewable_now()) gtk_window_present(window_);
   return {};
 }
 

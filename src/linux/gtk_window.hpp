@@ -94,7 +94,7 @@ class GtkWindowAdapter final : public platform::Window {
   // The frame the window manager declares now. Zero for an undecorated window, whatever the
   // property still says: mutter leaves the frame of the decorated window on it.
   Frame frame_now();
-  // The frame's top-left corner as the X server has it now.
+  // The frame's top-left corner where the window manager last placed the window.
   std::optional<GdkPoint> frame_position_now();
 
   // What was asked of the window manager and not yet seen done, oldest first. The window
@@ -125,6 +125,10 @@ class GtkWindowAdapter final : public platform::Window {
   int fixed_height_ = 0;
   SizeHints hints_;
   Pending pending_;
+  // The client area's corner on the screen as the last configure event gave it. Asking the X
+  // server instead would catch the frame in the middle of an animation: openbox slides it
+  // towards the taskbar as it minimizes the window.
+  std::optional<GdkPoint> configured_origin_;
   Frame last_decorated_frame_;
 };
 

@@ -52,6 +52,23 @@ async function settled(app, accept, what) {
   }
 }
 
+/**
+ * Like settled(), but the window must also have stopped changing: the same frame in two
+ * readings a little apart, so a shape passing by on the way to the last one does not count.
+ */
+async function steady(app, accept, what) {
+  let previous = null;
+  return settled(
+    app,
+    (f) => {
+      const same = previous !== null && JSON.stringify(previous) === JSON.stringify(f);
+      previous = accept(f) ? f : null;
+      return same;
+    },
+    what,
+  );
+}
+
 const isIcon = (f) => f.width === 56 && f.height === 56 && !f.decorated;
 const atIcon = (x, y) => (f) => isIcon(f) && f.frameX === x && f.frameY === y;
 const sameClient = (g) => (f) => f.decorated && f.x === g.x && f.y === g.y && f.width === g.width && f.height === g.height;
@@ -77,13 +94,15 @@ async function workArea(app) {
 }
 
 const frameInside = (area) => (f) =>
-  f.decorated && f.frameX >= area.x && f.frameY >= area.y &&
+  isExpanded(f) && f.frameX >= area.x && f.frameY >= area.y &&
   f.frameX + f.frameWidth <= area.x + area.width && f.frameY + f.frameHeight <= area.y + area.height;
 
-/** Expands the icon and waits for the decorated window (its frame on, the page's look back). */
+const isExpanded = (f) => f.decorated && f.width >= 620 && f.height >= 420;
+
+/** Expands the icon and waits for the expanded window to have come to rest. */
 async function expandAndSettle(app, what) {
   await command(app, "expand_from_edge");
-  return settled(app, (f) => f.decorated && f.width >= 620, what);
+  return steady(app, isExpanded, what);
 }
 
 for (const desktopName of ["openbox"]) {
@@ -165,13 +184,13 @@ for (const desktopName of ["openbox"]) {
     });
 
     test("minimizing the window floats it, and minimizing the icon expands it", async () => {
-      const before = await settled(app, (f) => f.decorated, "the expanded window");
+      const before = await steady(app, isExpanded, "the expanded window");
       await clearEvents(app);
 
       await app.x("xdotool", "windowminimize", await app.windowId());
       await settled(app, isIcon, "the icon instead of a minimized window");
       await app.x("xdotool", "windowminimize", await app.windowId());
-      await settled(app, sameClient(before), "the expanded window back where it was");
+      await settled(app, sameClient(before), `the expanded window back where it was, ${JSON.stringify(before)}`);
       await expectEvents(app, ["dock-collapsed", "dock-expanded"]);
     });
 
@@ -183,7 +202,7 @@ for (const desktopName of ["openbox"]) {
         { name: "bottom-right", to: [area.x + area.width - 500, area.y + area.height - 200] },
       ];
       for (const corner of corners) {
-        const before = await frame(app);
+        const before = await steady(app, isExpanded, `${corner.name}: the expanded window`);
         await app.x("xdotool", "windowmove", await app.windowId(), ...corner.to);
         await settled(app, (f) => f.frameX !== before.frameX || f.frameY !== before.frameY, `${corner.name}: the window dragged`);
         let back;
@@ -191,7 +210,7 @@ for (const desktopName of ["openbox"]) {
           await app.x("xdotool", "windowminimize", await app.windowId());
           await settled(app, isIcon, `${corner.name}: the icon, cycle ${cycle}`);
           await app.x("xdotool", "windowminimize", await app.windowId());
-          const now = await settled(app, frameInside(area), `${corner.name}: the whole frame inside ${JSON.stringify(area)}, cycle ${cycle}`);
+          const now = await steady(app, frameInside(area), `${corner.name}: the whole frame inside ${JSON.stringify(area)}, cycle ${cycle}`);
           if (back) assert.deepEqual(now, back, `${corner.name}: cycle ${cycle} gives back what cycle 1 did`);
           back = now;
         }
@@ -227,7 +246,7 @@ for (const desktopName of ["openbox"]) {
     test("a collapse and an expand while the desktop is shown leave the window on screen", async () => {
       for (const [name, args, accept] of [
         ["collapse_to_edge", { edge: "float" }, isIcon],
-        ["expand_from_edge", undefined, (f) => f.decorated],
+        ["expand_from_edge", undefined, isExpanded],
       ]) {
         await app.x("wmctrl", "-k", "on");
         await waitFor(async () => !(await app.geometry()).mapped, { what: "the desktop shown", timeoutMs: 5000 });
