@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { run, startApp, waitFor } from "./harness.mjs";
+import { run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
 
 const dockEvents = ["dock-collapsed", "dock-expanded", "dock-collapse-failed"];
 
@@ -116,18 +116,15 @@ for (const desktopName of ["openbox"]) {
         await desktop?.stop();
       }
     };
-    before(async () => {
-      try {
+    before(() =>
+      stopOnFailure(async () => {
         desktop = { env: { DISPLAY: process.env.DISPLAY }, stop: async () => {} };
         app = await startApp({ env: desktop.env });
         await app.windowId();
         await app.recordEvents(dockEvents);
         await settled(app, (f) => f.decorated && f.width === 900 && f.height === 620, "the expanded window");
-      } catch (error) {
-        await stopAll().catch(() => {});
-        throw error;
-      }
-    });
+      }, stopAll),
+    );
     after(stopAll);
 
     test("collapse gives the undecorated 56 × 56 icon at the window's corner, off the taskbar, above only when pinned", async () => {
@@ -321,18 +318,21 @@ async function startTwoMonitorDesktop() {
 describe("edge docking on two monitors", () => {
   let desktop;
   let app;
-  before(async () => {
-    desktop = await startTwoMonitorDesktop();
-    app = await startApp({ env: { DISPLAY: desktop.display } });
-    await app.windowId();
-  });
-  after(async () => {
+  const stopAll = async () => {
     try {
       assert.equal(await app?.stop(), 0);
     } finally {
       desktop?.stop();
     }
-  });
+  };
+  before(() =>
+    stopOnFailure(async () => {
+      desktop = await startTwoMonitorDesktop();
+      app = await startApp({ env: { DISPLAY: desktop.display } });
+      await app.windowId();
+    }, stopAll),
+  );
+  after(stopAll);
 
   test("the icon dragged to the other monitor expands there, pulled into its work area", async () => {
     const before = await settled(app, (f) => f.decorated && f.frameX + f.width <= 1920, "the window on the left monitor");
