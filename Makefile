@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 PACKAGE_DIR ?= build-package
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 40
+WINDOWS_DIR ?= build-windows
 CMAKE_FLAGS ?=
 
 RUNTIME_PACKAGES := libgtk-3-0 libwebkit2gtk-4.1-0 fonts-wqy-microhei
@@ -17,9 +18,13 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver no
 	x11-utils x11-xserver-utils xserver-xorg-video-dummy xdotool wmctrl xclip imagemagick dbus procps unicode-data \
 	trayer python3-gi \
 	clang libclang-rt-14-dev desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
+# The Windows cross build and its tests under Wine (on a private Xvfb desktop).
+WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 nodejs $(NPM_PACKAGE) \
+	ca-certificates xvfb openbox x11-utils dbus procps unicode-data
 DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb
 
-.PHONY: bench all build run test unit e2e deps-build deps-test clean package deps-package install-test fuzz
+.PHONY: bench all build run test unit e2e deps-build deps-test clean package deps-package install-test fuzz \
+	deps-windows windows windows-test
 
 all: build
 
@@ -28,6 +33,9 @@ deps-build:
 
 deps-test: deps-build
 	@scripts/ensure-packages $(TEST_PACKAGES)
+
+deps-windows:
+	@scripts/ensure-packages $(WINDOWS_PACKAGES)
 
 deps-package: deps-build
 	@scripts/ensure-packages $(PACKAGE_PACKAGES)
@@ -58,11 +66,24 @@ unit: build
 e2e: build tests/e2e/node_modules/.package-lock.json
 	scripts/with-desktop npm --prefix tests/e2e test
 
+# The portable core and the Win32 layer, cross-built for 64-bit Windows with mingw-w64. Debian
+# has no Windows build of simdjson, so its sources come from the lock file in deps/windows.
+windows: deps-windows
+	test -d deps/windows/node_modules || npm --prefix deps/windows ci --no-audit --no-fund
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLET_BENCH=OFF
+	cmake --build $(WINDOWS_DIR)
+
+# The core's tables and the Windows-only tests, under Wine with a prefix of its own; each test
+# program's output (every test by name) goes to the log.
+windows-test: windows
+	scripts/with-desktop scripts/with-wine ctest --test-dir $(WINDOWS_DIR) --output-on-failure --verbose
+
 # Everything: unit tests, end-to-end tests, a bounded fuzz run, and (as root, since it installs
 # the package on this machine) the package and install test.
-test: deps-test
+test: deps-test deps-windows
 	$(MAKE) build
 	$(MAKE) unit
+	$(MAKE) windows-test
 	$(MAKE) e2e
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
 	@if [ "$$(id -u)" -eq 0 ]; then $(MAKE) install-test; else echo "install-test skipped: it needs root"; fi
@@ -104,4 +125,4 @@ fuzz: deps-test
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) $(PACKAGE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR)

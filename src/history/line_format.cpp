@@ -139,6 +139,9 @@ std::optional<std::string_view> invalid_utf8_field(const HistoryItem& item) {
 }
 
 std::optional<HistoryItem> decode_history_line(std::string_view line, simdjson::dom::parser& parser) {
+  // A byte-order mark is no JSON. Newer simdjson releases skip one where older ones refuse
+  // it; a line must read the same whichever release the program is built with.
+  if (line.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   simdjson::dom::element value;
   if (parser.parse(line.data(), line.size()).get(value) != simdjson::SUCCESS) return std::nullopt;
   return read_record(value, kItemFields);

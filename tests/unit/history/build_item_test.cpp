@@ -5,7 +5,7 @@
 #include <string>
 
 #include "history/line_format.hpp"
-#include "support.hpp"
+#include "records.hpp"
 
 namespace quillet::history {
 namespace {

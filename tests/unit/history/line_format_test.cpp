@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "support.hpp"
+#include "records.hpp"
 
 namespace quillet::history {
 namespace {

@@ -7,16 +7,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "fakes/fake_clock.hpp"
-#include "history/history_item.hpp"
 #include "linux/posix_file.hpp"
+#include "records.hpp"
 
 namespace quillet::history::testing {
 
@@ -53,55 +50,6 @@ class TempDir {
 
 // The store is tested on real files.
 inline const posix::PosixFileAccess kFiles;
-
-using quillet::testing::at_millis;
-using quillet::testing::FakeClock;
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline SnapshotPayload payload_with(std::string content, std::string action = "manual") {
-  return {std::move(action), std::move(content), "", "", 0};
-}
-
-// A well-formed record whose (ASCII) content tells it apart.
-inline HistoryItem item_with(std::string content) {
-  HistoryItem item;
-  item.id = "1736412345678";
-  item.time = "2025-01-09 16:45:45";
-  item.action = "manual";
-  item.title = content.empty() ? "空白文本" : content;
-  item.line_count = 1;
-  item.char_count = content.size();
-  item.content = std::move(content);
-  return item;
-}
-
-inline std::string utf8(char32_t scalar) {
-  std::string out;
-  if (scalar < 0x80) {
-    out += static_cast<char>(scalar);
-  } else if (scalar < 0x800) {
-    out += static_cast<char>(0xC0 | (scalar >> 6));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else if (scalar < 0x10000) {
-    out += static_cast<char>(0xE0 | (scalar >> 12));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (scalar >> 18));
-    out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (scalar & 0x3F));
-  }
-  return out;
-}
 
 // Runs `body` in a child process as user "nobody" when the tests run as root (root ignores
 // file permissions), and answers what it returned. Permission failures are then real.

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "support.hpp"
+#include "records.hpp"
 
 namespace quillet::history {
 namespace {

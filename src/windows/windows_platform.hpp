@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "core/app_config.hpp"
+#include "platform/platform.hpp"
+#include "windows/file_access.hpp"
+#include "windows/native_window.hpp"
+#include "windows/page_host.hpp"
+#include "windows/run_key_store.hpp"
+#include "windows/system_clock.hpp"
+#include "windows/tray_icon.hpp"
+
+namespace quillet::win32 {
+
+// The Win32 platform: the native window with the page host in it, the tray icon, the Run
+// value, the RoamingAppData folder, the history file through the Win32 calls, the module's
+// path and the system clock.
+class WindowsPlatform final : public platform::Platform {
+ public:
+  WindowsPlatform(const AppConfig& config, std::unique_ptr<PageHost> page, platform::MessageHandler handle_message,
+                  platform::WindowEventHandlers handlers);
+
+  Status create_window() override;
+  platform::Window* live_window() override { return window_.handle() != nullptr ? &window_ : nullptr; }
+  Status start_tray(platform::TrayHandler handler) override;
+  void run() override { run_message_loop(); }
+
+  platform::Window& window() override { return window_; }
+  platform::EventSink& events() override { return *page_; }
+  [[nodiscard]] const platform::Clock& clock() const override { return clock_; }
+  platform::AutostartStore& autostart_store() override { return autostart_store_; }
+  [[nodiscard]] platform::DataDirQuery data_dir() const override;
+  [[nodiscard]] platform::ExecutablePath executable_path() const override;
+  [[nodiscard]] const platform::FileAccess& files() const override { return files_; }
+
+  // The window's own handle, for whoever needs to find it (tests, the page host).
+  [[nodiscard]] HWND window_handle() const { return window_.handle(); }
+
+ private:
+  const AppConfig& config_;
+  std::unique_ptr<PageHost> page_;
+  platform::MessageHandler handle_message_;
+  SystemClock clock_;
+  RunKeyStore autostart_store_;
+  Win32FileAccess files_;
+  NativeWindow window_;
+  // After the window, so the icon leaves the notification area before the window goes.
+  std::unique_ptr<TrayIcon> tray_;
+};
+
+}  // namespace quillet::win32
