@@ -18,9 +18,6 @@ using namespace std::chrono_literals;
 // locks are mandatory for the range they cover, and nobody reads or writes there.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 constexpr DWORD kLockOffsetLow = 0;
-// Another instance holds the lock only for one append; one that holds it longer (stopped in
-// a debugger, hung) must not hold up this program's window, so the append goes on without it.
-constexpr auto kLockPatience = 500ms;
 constexpr auto kLockRetryPause = 10ms;
 
 std::unexpected<std::string> system_failure() { return fail(last_error()); }
@@ -68,31 +65,41 @@ class HandleFile final : public platform::File {
   }
 
   // The handle has append access only (no plain write access), so every write lands at the
-  // file's end as it is at that moment. The bytes are on disk before this answers.
+  // file's end as it is at that moment.
   Status append(std::string_view data) override {
-    while (!data.empty()) {
-      const auto wanted = static_cast<DWORD>(std::min<std::size_t>(data.size(), std::numeric_limits<DWORD>::max()));
-      DWORD written = 0;
-      if (!::WriteFile(handle_, data.data(), wanted, &written, nullptr)) return system_failure();
-      data.remove_prefix(written);
+    if (data.size() > std::numeric_limits<DWORD>::max()) return fail("the record is too large for one write");
+    DWORD written = 0;
+    if (!::WriteFile(handle_, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) {
+      return system_failure();
     }
+    if (written != data.size()) return fail("the disk took only part of the record");
+    return {};
+  }
+
+  bool lock_for_append(std::chrono::milliseconds longest_wait) override {
+    const auto deadline = std::chrono::steady_clock::now() + longest_wait;
+    while (true) {
+      OVERLAPPED position = lock_position();
+      if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &position)) {
+        locked_ = true;
+        return true;
+      }
+      // Another holder: try again until the bound. Anything else (a file system without
+      // locks) will not change by waiting.
+      if (::GetLastError() != ERROR_LOCK_VIOLATION) return false;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(kLockRetryPause);
+    }
+  }
+
+  Status sync() override {
     if (!::FlushFileBuffers(handle_)) return system_failure();
     return {};
   }
 
-  void lock_for_append() override {
-    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
-    do {
-      OVERLAPPED position = lock_position();
-      if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &position)) {
-        locked_ = true;
-        return;
-      }
-      // A file system without locks: go on unordered, as without the lock.
-      if (::GetLastError() != ERROR_LOCK_VIOLATION && ::GetLastError() != ERROR_IO_PENDING) return;
-      std::this_thread::sleep_for(kLockRetryPause);
-    } while (std::chrono::steady_clock::now() < deadline);
-  }
+  // The file is in the user's profile, whose folders give access to the user alone (and to
+  // the system and administrators); a new file inherits that, so there is nothing to take away.
+  void keep_private() override {}
 
  private:
   static OVERLAPPED lock_position() {
@@ -127,6 +134,13 @@ Result<std::unique_ptr<platform::File>> Win32FileAccess::open_for_append(const s
                                 kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return system_failure();
   return plain_file(handle);
+}
+
+Status Win32FileAccess::create_folders(const std::filesystem::path& folder) const {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(error.message());
+  return {};
 }
 
 Result<std::unique_ptr<platform::File>> Win32FileAccess::open_for_reading(const std::filesystem::path& path) const {

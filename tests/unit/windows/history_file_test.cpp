@@ -121,7 +121,7 @@ TEST_F(HistoryThroughWin32, AnotherInstanceHoldingTheAppendLockDoesNotHoldUpASav
   // Another instance that took the appenders' lock and never lets go.
   auto other = files_.open_for_append(file());
   ASSERT_TRUE(other) << other.error();
-  (*other)->lock_for_append();
+  ASSERT_TRUE((*other)->lock_for_append(std::chrono::milliseconds(0)));
 
   EXPECT_TRUE(save("not held up"));
   EXPECT_EQ(contents_of(list()), (std::vector<std::string>{"not held up", "first"}));
