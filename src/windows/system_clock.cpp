@@ -4,8 +4,6 @@
 
 #include <ctime>
 
-#include "history/history_item.hpp"
-
 namespace quillet::win32 {
 
 namespace {
@@ -43,7 +41,7 @@ std::string SystemClock::local_time_text(std::chrono::system_clock::time_point m
   fields.tm_sec = local.wSecond;
   fields.tm_wday = local.wDayOfWeek;
   char text[64] = {};
-  const std::size_t length = std::strftime(text, sizeof text, history::kTimeFormat, &fields);
+  const std::size_t length = std::strftime(text, sizeof text, platform::kTimeFormat, &fields);
   return std::string(text, length);
 }
 
