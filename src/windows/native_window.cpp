@@ -210,6 +210,21 @@ Result<bool> NativeWindow::is_minimized() {
   return ::IsIconic(hwnd_) != FALSE;
 }
 
+platform::FrameExtents NativeWindow::decorated_frame() {
+  // Measured while the frame is there; the icon answers the frame it had last.
+  RECT outer{};
+  RECT client{};
+  POINT origin{0, 0};
+  if (hwnd_ != nullptr && decorated_ && !::IsIconic(hwnd_) && ::GetWindowRect(hwnd_, &outer) &&
+      ::GetClientRect(hwnd_, &client) && ::ClientToScreen(hwnd_, &origin)) {
+    last_frame_ = {static_cast<double>(origin.x - outer.left),
+                   static_cast<double>(outer.right - (origin.x + client.right)),
+                   static_cast<double>(origin.y - outer.top),
+                   static_cast<double>(outer.bottom - (origin.y + client.bottom))};
+  }
+  return last_frame_;
+}
+
 Status NativeWindow::set_min_size(platform::Size logical) {
   if (auto ok = require_window(); !ok) return ok;
   // Takes effect at the next size change the system checks against it (WM_GETMINMAXINFO).

@@ -42,6 +42,7 @@ class NativeWindow final : public platform::Window {
   Result<platform::Point> outer_position() override;
   Result<platform::Size> size() override;
   Result<bool> is_minimized() override;
+  platform::FrameExtents decorated_frame() override;
 
   Status set_min_size(platform::Size logical) override;
   Status set_decorated(bool decorated) override;
@@ -74,6 +75,7 @@ class NativeWindow final : public platform::Window {
   platform::WindowEventHandlers handlers_;
   HWND hwnd_ = nullptr;
   platform::Size min_size_;  // logical
+  platform::FrameExtents last_frame_;  // physical, as last seen while decorated
   bool decorated_;
   bool resizable_ = true;
   bool maximizable_ = true;
