@@ -4,12 +4,12 @@
 
 #include "core/app_config.hpp"
 #include "platform/platform.hpp"
-#include "windows/file_access.hpp"
 #include "windows/native_window.hpp"
 #include "windows/page_host.hpp"
 #include "windows/run_key_store.hpp"
 #include "windows/system_clock.hpp"
 #include "windows/tray_icon.hpp"
+#include "windows/win32_file.hpp"
 
 namespace quillet::win32 {
 

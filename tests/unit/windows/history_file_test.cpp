@@ -10,7 +10,7 @@
 #include "core/app_config.hpp"
 #include "fakes/fake_clock.hpp"
 #include "history/store.hpp"
-#include "windows/file_access.hpp"
+#include "windows/win32_file.hpp"
 #include "windows/system_paths.hpp"
 #include "windows/text.hpp"
 

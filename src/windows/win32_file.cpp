@@ -1,4 +1,4 @@
-#include "windows/file_access.hpp"
+#include "windows/win32_file.hpp"
 
 #include <windows.h>
 
