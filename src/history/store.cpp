@@ -1,7 +1,11 @@
 #include "history/store.hpp"
 
+#include <charconv>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,6 +35,78 @@ Result<bool> needs_separator(const platform::File& file) {
   char last = '\n';
   if (auto read = file.read_at(*size - 1, {&last, 1}); !read) return fail(read.error());
   return last != '\n';
+}
+
+// A mark is the file's size and a digest of the bytes just before that end: an append keeps
+// both, while a file truncated, replaced or rewritten in place almost surely changes them.
+constexpr std::uint64_t kMarkTailBytes = 4096;
+
+struct Mark {
+  std::uint64_t size = 0;
+  std::uint64_t digest = 0;
+};
+
+std::string mark_text(const Mark& mark) {
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016" PRIx64, mark.digest);
+  return std::to_string(mark.size) + ":" + digest;
+}
+
+std::optional<Mark> parse_mark(std::string_view text) {
+  Mark mark;
+  const char* end = text.data() + text.size();
+  auto [after_size, size_error] = std::from_chars(text.data(), end, mark.size);
+  if (size_error != std::errc() || after_size == end || *after_size != ':') return std::nullopt;
+  auto [after_digest, digest_error] = std::from_chars(after_size + 1, end, mark.digest, 16);
+  if (digest_error != std::errc() || after_digest != end) return std::nullopt;
+  return mark;
+}
+
+// The mark of the file's first `size` bytes, and whether they end a line.
+struct Tail {
+  Mark mark;
+  bool ends_line = true;
+};
+
+Result<Tail> tail_of(const platform::File& file, std::uint64_t size) {
+  const std::uint64_t start = size > kMarkTailBytes ? size - kMarkTailBytes : 0;
+  std::string bytes(size - start, '\0');
+  if (auto read = file.read_at(start, bytes); !read) return fail(read.error());
+  std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
+  for (const unsigned char byte : bytes) digest = (digest ^ byte) * 1099511628211ull;
+  return Tail{{size, digest}, bytes.empty() || bytes.back() == '\n'};
+}
+
+// Where the lines appended since `mark` start, when all that changed since is such lines.
+Result<std::optional<std::uint64_t>> appended_from(const platform::File& file, std::uint64_t size, std::string_view mark) {
+  const auto then = parse_mark(mark);
+  if (!then || then->size > size) return std::nullopt;
+  auto tail = tail_of(file, then->size);
+  if (!tail) return fail(tail.error());
+  // A listing that ended inside a line (a writer caught mid-append, or no final line feed)
+  // read that line as it was then; it is listed afresh rather than pieced together.
+  if (tail->mark.digest != then->digest || !tail->ends_line) return std::nullopt;
+  return then->size;
+}
+
+// The newest `limit` readable records among the lines of the bytes from `from` to `to`, which
+// start a line, newest first.
+Result<std::vector<HistoryItem>> read_records(const platform::File& file, std::uint64_t from, std::uint64_t to,
+                                              std::size_t limit) {
+  std::vector<HistoryItem> items;
+  if (limit == 0) return items;
+  // Each line is read on its own, UTF-8 validation included: a damaged line costs only itself.
+  simdjson::dom::parser parser;
+  const ReadAt read_at = [&file, from](char* into, std::size_t length, std::uint64_t offset) -> std::optional<std::string> {
+    if (auto read = file.read_at(from + offset, {into, length}); !read) return read.error();
+    return std::nullopt;
+  };
+  auto failed = visit_lines_backwards(read_at, to - from, kMaxLineBytes, [&](std::string_view line) {
+    if (auto item = decode_history_line(line, parser)) items.push_back(std::move(*item));
+    return items.size() < limit;
+  });
+  if (failed) return fail(*failed);
+  return items;
 }
 
 std::string too_long(std::size_t line_bytes) {
@@ -82,26 +158,30 @@ Status append_history_item(const platform::FileAccess& files, const std::filesys
 
 Result<std::vector<HistoryItem>> read_history(const platform::FileAccess& files, const std::filesystem::path& data_dir,
                                               std::size_t limit) {
-  std::vector<HistoryItem> items;
   auto file = files.open_for_reading(data_dir / kHistoryFileName);
   if (!file) return fail(std::string(kReadError) + file.error());
-  if (!*file) return items;
+  if (!*file) return std::vector<HistoryItem>{};
   auto size = (*file)->size();
   if (!size) return fail(std::string(kReadError) + size.error());
-  if (limit == 0) return items;
-
-  // Each line is read on its own, UTF-8 validation included: a damaged line costs only itself.
-  simdjson::dom::parser parser;
-  const ReadAt read_at = [&file](char* into, std::size_t length, std::uint64_t offset) -> std::optional<std::string> {
-    if (auto read = (*file)->read_at(offset, {into, length}); !read) return read.error();
-    return std::nullopt;
-  };
-  auto failed = visit_lines_backwards(read_at, *size, kMaxLineBytes, [&](std::string_view line) {
-    if (auto item = decode_history_line(line, parser)) items.push_back(std::move(*item));
-    return items.size() < limit;
-  });
-  if (failed) return fail(std::string(kReadError) + *failed);
+  auto items = read_records(**file, 0, *size, limit);
+  if (!items) return fail(std::string(kReadError) + items.error());
   return items;
+}
+
+Result<HistoryUpdate> read_history_since(const platform::FileAccess& files, const std::filesystem::path& data_dir,
+                                         std::string_view mark, std::size_t limit) {
+  auto file = files.open_for_reading(data_dir / kHistoryFileName);
+  if (!file) return fail(std::string(kReadError) + file.error());
+  if (!*file) return HistoryUpdate{.mark = "", .whole = true, .items = {}, .limit = limit};
+  auto size = (*file)->size();
+  if (!size) return fail(std::string(kReadError) + size.error());
+  auto tail = tail_of(**file, *size);
+  if (!tail) return fail(std::string(kReadError) + tail.error());
+  auto from = appended_from(**file, *size, mark);
+  if (!from) return fail(std::string(kReadError) + from.error());
+  auto items = read_records(**file, from->value_or(0), *size, limit);
+  if (!items) return fail(std::string(kReadError) + items.error());
+  return HistoryUpdate{.mark = mark_text(tail->mark), .whole = !from->has_value(), .items = std::move(*items), .limit = limit};
 }
 
 Result<HistoryItem> save_snapshot(const platform::FileAccess& files,
@@ -119,6 +199,13 @@ Result<std::vector<HistoryItem>> list_history(const platform::FileAccess& files,
   auto data_dir = resolve_data_dir(files, located_data_dir);
   if (!data_dir) return fail(data_dir.error());
   return read_history(files, *data_dir);
+}
+
+Result<HistoryUpdate> list_history_since(const platform::FileAccess& files,
+                                         const Result<std::filesystem::path>& located_data_dir, std::string_view mark) {
+  auto data_dir = resolve_data_dir(files, located_data_dir);
+  if (!data_dir) return fail(data_dir.error());
+  return read_history_since(files, *data_dir, mark);
 }
 
 }  // namespace quillet::history

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,11 +33,32 @@ Status append_history_item(const platform::FileAccess& files, const std::filesys
 Result<std::vector<HistoryItem>> read_history(const platform::FileAccess& files, const std::filesystem::path& data_dir,
                                               std::size_t limit = kHistoryLimit);
 
-// The bodies of `save_snapshot` and `list_history`.
+// What a listing holds now, against an earlier listing of the same file: a page that keeps
+// that listing brings it up to date from the records appended since, without reading and
+// drawing the whole history again.
+struct HistoryUpdate {
+  // Where this answer leaves off in the file; handed back on the next call.
+  std::string mark;
+  // True when `items` is the whole listing, as `read_history` gives it: when the file was
+  // changed otherwise than by whole lines appended after `mark`, or `mark` names no place in
+  // it. False when `items` are only the records appended since `mark`, newest first; the
+  // listing is then these before the earlier one's, the newest `limit` of them.
+  bool whole = true;
+  std::vector<HistoryItem> items;
+  std::size_t limit = kHistoryLimit;
+};
+
+// The history file in `data_dir` against the listing that answered `mark` ("" for none).
+Result<HistoryUpdate> read_history_since(const platform::FileAccess& files, const std::filesystem::path& data_dir,
+                                         std::string_view mark, std::size_t limit = kHistoryLimit);
+
+// The bodies of `save_snapshot`, `list_history` and `list_history_since`.
 Result<HistoryItem> save_snapshot(const platform::FileAccess& files,
                                   const Result<std::filesystem::path>& located_data_dir, const SnapshotPayload& payload,
                                   const platform::Clock& clock);
 Result<std::vector<HistoryItem>> list_history(const platform::FileAccess& files,
                                               const Result<std::filesystem::path>& located_data_dir);
+Result<HistoryUpdate> list_history_since(const platform::FileAccess& files,
+                                         const Result<std::filesystem::path>& located_data_dir, std::string_view mark);
 
 }  // namespace quillet::history

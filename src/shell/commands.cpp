@@ -1,5 +1,6 @@
 #include "shell/commands.hpp"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -24,6 +25,12 @@ CommandResult boolean_result(const Result<bool>& answer) {
   return std::string(json::boolean(*answer));
 }
 
+std::string update_result(const history::HistoryUpdate& update) {
+  return R"({"mark":)" + json::quoted(update.mark) + R"(,"whole":)" + std::string(json::boolean(update.whole)) +
+         R"(,"items":)" + history::encode_history_array(update.items) + R"(,"limit":)" + std::to_string(update.limit) +
+         "}";
+}
+
 }  // namespace
 
 Status register_commands(Dispatcher& dispatcher, CommandContext context) {
@@ -43,6 +50,14 @@ Status register_commands(Dispatcher& dispatcher, CommandContext context) {
          auto items = history::list_history(context.files, context.data_dir());
          if (!items) return fail(items.error());
          return history::encode_history_array(*items);
+       }},
+      {"list_history_since",
+       [context](const Arguments& args) -> CommandResult {
+         auto mark = args.string("mark");
+         if (!mark) return fail(mark.error());
+         auto update = history::list_history_since(context.files, context.data_dir(), *mark);
+         if (!update) return fail(update.error());
+         return update_result(*update);
        }},
       {"set_pinned",
        [context](const Arguments& args) -> CommandResult {

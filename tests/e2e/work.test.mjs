@@ -1,7 +1,7 @@
 // The page's work in the real program: find and replace, the editor's actions with the
 // autosave and the system clipboard, and the history pane.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { after, before, beforeEach, describe, test } from "node:test";
 
 import { By } from "selenium-webdriver";
@@ -677,6 +677,37 @@ describe("history pane", () => {
     assert.notEqual((await listed()).titles[0], "Arrived later");
     await click(app, "refreshHistoryBtn");
     await waitFor(async () => (await listed()).titles[0] === "Arrived later", { what: "the refreshed list" });
+  });
+
+  test("after each save the pane lists what a fresh listing answers, whatever another program did to the file", async () => {
+    const elsewhere = (title) => historyLine({ time: "2025-01-07 10:00:00", action: "copy", title, content: title }) + "\n";
+    const changes = [
+      { name: "nothing", change: () => {} },
+      { name: "a record appended", change: () => writeFileSync(app.historyFile, elsewhere("Appended A"), { flag: "a" }) },
+      {
+        name: "the last record rewritten at the same size",
+        change: () => writeFileSync(app.historyFile, readFileSync(app.historyFile, "utf8").replace(/"title":"Saved 1"/, '"title":"Saved X"')),
+      },
+      { name: "half a record appended", change: () => writeFileSync(app.historyFile, elsewhere("Half").slice(0, 40), { flag: "a" }) },
+      { name: "the file replaced by a shorter one", change: () => writeFileSync(app.historyFile, elsewhere("Only one")) },
+      { name: "the file removed", change: () => rmSync(app.historyFile) },
+    ];
+    const pane = () =>
+      app.driver.executeScript(`return [...document.querySelectorAll("#historyList .history-item")].map((entry) =>
+        [entry.querySelector(".history-title").textContent, entry.querySelector(".history-time").textContent]);`);
+    const fresh = async () => {
+      const answer = await app.invoke("list_history");
+      assert.equal(answer.ok, true, answer.error);
+      return answer.value.map((item) => [item.title || titles.blank, item.time]);
+    };
+    for (const [i, c] of changes.entries()) {
+      c.change();
+      await setText(app, `Saved ${i}`);
+      await click(app, "saveBtn");
+      await waitFor(async () => (await pane())[0]?.[0] === `Saved ${i}`, { what: `the save after ${c.name}` });
+      assert.deepEqual(await pane(), await fresh(), `after ${c.name}`);
+    }
+    await click(app, "clearBtn");
   });
 
   test("with no records the pane shows the empty block in each language", async () => {

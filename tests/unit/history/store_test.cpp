@@ -464,5 +464,85 @@ TEST_F(Store, ReadingFromTheEndListsWhatReadingTheWholeFileWould) {
   }
 }
 
+// A listing kept up to date from the records appended since it, as the page keeps its pane.
+std::vector<HistoryItem> brought_up_to_date(const std::vector<HistoryItem>& earlier, const HistoryUpdate& update) {
+  if (update.whole) return update.items;
+  std::vector<HistoryItem> listing = update.items;
+  listing.insert(listing.end(), earlier.begin(), earlier.end());
+  if (listing.size() > update.limit) listing.resize(update.limit);
+  return listing;
+}
+
+struct ChangeCase {
+  std::string name;
+  std::function<void(const fs::path& file)> change;
+  bool whole;  // whether the update must list the whole file again
+};
+
+TEST_F(Store, AListingBroughtUpToDateEqualsAFreshOneAfterAnyChangeOfTheFile) {
+  constexpr std::size_t kLimit = 3;
+  const auto append = [](std::string text) {
+    return [text](const fs::path& file) { write_file(file, read_file(file) + text); };
+  };
+  const auto rewrite = [](std::string text) { return [text](const fs::path& file) { write_file(file, text); }; };
+  const std::string half = line_of("half");
+  const std::string large_a = line_of(std::string(5000, 'a'));
+  const ChangeCase cases[] = {
+      {"first_records", append(line_of("1") + "\n" + line_of("2") + "\n"), true},
+      {"nothing", [](const fs::path&) {}, false},
+      {"one_record", append(line_of("3") + "\n"), false},
+      {"more_records_than_the_limit", append(line_of("4") + "\n" + line_of("5") + "\n" + line_of("6") + "\n" +
+                                             line_of("7") + "\n"),
+       false},
+      {"unreadable_lines_only", append("garbage\n\n" + half.substr(0, 20) + "\n"), false},
+      {"record_without_its_line_feed", append(line_of("8")), false},
+      {"line_feed_after_it", append("\n" + line_of("9") + "\n"), true},
+      {"half_of_a_record", append(half.substr(0, half.size() / 2)), false},
+      {"its_other_half", append(half.substr(half.size() / 2) + "\n"), true},
+      {"large_records", append(large_a + "\n" + line_of(std::string(6000, 'b')) + "\n"), false},
+      {"rewritten_in_place_at_the_same_size",
+       [&](const fs::path& file) {
+         std::string text = read_file(file);
+         text.replace(text.size() - 3000, 1, "c");
+         write_file(file, text);
+       },
+       true},
+      {"truncated", rewrite(line_of("10") + "\n"), true},
+      {"replaced_by_a_longer_file", rewrite(line_of("11") + "\n" + line_of("12") + "\n" + line_of("13") + "\n"), true},
+      {"removed", [](const fs::path& file) { fs::remove(file); }, true},
+      {"created_again", rewrite(line_of("14") + "\n"), true},
+      {"appended_to_again", append(line_of("15") + "\n"), false},
+  };
+  make_data_dir();
+  std::vector<HistoryItem> listing;
+  std::string mark;
+  for (const auto& c : cases) {
+    c.change(file());
+    auto update = read_history_since(testing::kFiles, data_, mark, kLimit);
+    ASSERT_TRUE(update.has_value()) << c.name << ": " << update.error();
+    listing = brought_up_to_date(listing, *update);
+    mark = update->mark;
+    auto fresh = read_history(testing::kFiles, data_, kLimit);
+    ASSERT_TRUE(fresh.has_value()) << fresh.error();
+    EXPECT_EQ(listing, *fresh) << c.name;
+    EXPECT_EQ(update->whole, c.whole) << c.name;
+  }
+}
+
+TEST_F(Store, AMarkThatNamesNoPlaceInTheFileListsItWhole) {
+  make_data_dir();
+  write_file(file(), line_of("a") + "\n" + line_of("b") + "\n");
+  auto first = read_history_since(testing::kFiles, data_, "");
+  ASSERT_TRUE(first.has_value()) << first.error();
+  for (const std::string& mark : std::vector<std::string>{"x", "12", "12:", ":0", "99999999999999999999:0", first->mark + "0", first->mark.substr(1),
+                                 "1:" + first->mark.substr(first->mark.find(':') + 1)}) {
+    auto update = read_history_since(testing::kFiles, data_, mark);
+    ASSERT_TRUE(update.has_value()) << mark << ": " << update.error();
+    EXPECT_TRUE(update->whole) << mark;
+    EXPECT_EQ(contents_of(update->items), (std::vector<std::string>{"b", "a"})) << mark;
+    EXPECT_EQ(update->mark, first->mark) << mark;
+  }
+}
+
 }  // namespace
 }  // namespace quillet::history

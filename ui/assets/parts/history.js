@@ -6,16 +6,38 @@ import { byId, on } from "../platform/dom.js";
 import * as native from "../platform/native.js";
 import { onLanguageApplied } from "./language.js";
 
-// The records of the last successful listing, newest first, as received.
+// The records of the last listing, newest first, as received; where that listing left off in
+// the history file; and the fetch under way, which the next one waits for so that each
+// brings up to date what the one before it left.
 let historyItems = [];
+let historyMark = "";
+let fetching = Promise.resolve();
 let onPick = () => {};
 
-/** Fetches the history and draws it. Never fails: a failed fetch leaves the list as it was. */
-export async function loadHistory() {
+/**
+ * Brings the pane up to date with the history file: only the records appended since the last
+ * listing are fetched and drawn, unless the file changed otherwise. Never fails: a failed
+ * fetch leaves the list as it was.
+ */
+export function loadHistory() {
+  fetching = fetching.then(fetchHistory);
+  return fetching;
+}
+
+async function fetchHistory() {
+  let update;
   try {
-    historyItems = await native.listHistory();
+    update = await native.listHistorySince(historyMark);
   } catch (error) {
-    console.error("list_history failed:", error);
+    console.error("list_history_since failed:", error);
+    return;
+  }
+  historyMark = update.mark;
+  if (update.whole) {
+    historyItems = update.items;
+  } else if (update.items.length > 0) {
+    historyItems = update.items.concat(historyItems).slice(0, update.limit);
+  } else {
     return;
   }
   renderHistory();

@@ -1,11 +1,16 @@
-// The native side as the page sees it: its eight commands, its five events, the two window
+// The native side as the page sees it: its nine commands, its five events, the two window
 // moves and the clipboard's text. Every command and event name stands here and nowhere else.
 
 const invoke = (command, args) => window.quillet.invoke(command, args);
 const listen = (event, handler) => window.quillet.listen(event, handler);
 
-/** The stored snapshots, newest first. */
-export const listHistory = () => invoke("list_history");
+/**
+ * The stored snapshots against the listing that answered `mark` ("" for none):
+ * `{ mark, whole, items, limit }`, where `items` is the whole listing when `whole`, and
+ * otherwise only the records stored since, newest first, to go before that listing's,
+ * `limit` records at most.
+ */
+export const listHistorySince = (mark) => invoke("list_history_since", { mark });
 /**
  * Stores a snapshot. Its texts go as well-formed Unicode: a text area can hold half of a
  * surrogate pair, which the history's UTF-8 cannot, so such a half goes as U+FFFD.
