@@ -691,22 +691,37 @@ describe("history pane", () => {
       { name: "half a record appended", change: () => writeFileSync(app.historyFile, elsewhere("Half").slice(0, 40), { flag: "a" }) },
       { name: "the file replaced by a shorter one", change: () => writeFileSync(app.historyFile, elsewhere("Only one")) },
       { name: "the file removed", change: () => rmSync(app.historyFile) },
+      {
+        name: "the file replaced by a full history",
+        change: () => writeFileSync(app.historyFile, Array.from({ length: 500 }, (_, n) => elsewhere(`Filler ${n}`)).join("")),
+      },
+      { name: "nothing, so the oldest record leaves the listing", change: () => {} },
+      {
+        name: "a record appended while a filter is typed",
+        filter: "saved",
+        change: () => writeFileSync(app.historyFile, elsewhere("Appended B"), { flag: "a" }),
+      },
     ];
     const pane = () =>
       app.driver.executeScript(`return [...document.querySelectorAll("#historyList .history-item")].map((entry) =>
         [entry.querySelector(".history-title").textContent, entry.querySelector(".history-time").textContent]);`);
-    const fresh = async () => {
+    // Every record here holds its title in its content and no filter text in its action.
+    const fresh = async (filter) => {
       const answer = await app.invoke("list_history");
       assert.equal(answer.ok, true, answer.error);
-      return answer.value.map((item) => [item.title || titles.blank, item.time]);
+      return answer.value
+        .filter((item) => item.title.toLowerCase().includes(filter))
+        .map((item) => [item.title || titles.blank, item.time]);
     };
     for (const [i, c] of changes.entries()) {
+      if (c.filter) await fill(app, "historySearch", c.filter);
       c.change();
       await setText(app, `Saved ${i}`);
       await click(app, "saveBtn");
       await waitFor(async () => (await pane())[0]?.[0] === `Saved ${i}`, { what: `the save after ${c.name}` });
-      assert.deepEqual(await pane(), await fresh(), `after ${c.name}`);
+      assert.deepEqual(await pane(), await fresh(c.filter ?? ""), `after ${c.name}`);
     }
+    await fill(app, "historySearch", "");
     await click(app, "clearBtn");
   });
 

@@ -12,6 +12,8 @@ import { onLanguageApplied } from "./language.js";
 let historyItems = [];
 let historyMark = "";
 let fetching = Promise.resolve();
+// The filter text the pane was last drawn through.
+let drawnFilter = "";
 let onPick = () => {};
 
 /**
@@ -35,22 +37,40 @@ async function fetchHistory() {
   historyMark = update.mark;
   if (update.whole) {
     historyItems = update.items;
+    renderHistory();
   } else if (update.items.length > 0) {
-    historyItems = update.items.concat(historyItems).slice(0, update.limit);
-  } else {
-    return;
+    const listed = update.items.concat(historyItems);
+    historyItems = listed.slice(0, update.limit);
+    drawNewest(update.items, listed.slice(update.limit));
   }
-  renderHistory();
 }
 
 /** Draws the records through the filter field's text. Record texts only ever become DOM text. */
 export function renderHistory() {
   const list = byId("historyList");
-  const shown = filterHistory(historyItems, byId("historySearch").value);
-  if (shown.length === 0) {
-    list.replaceChildren(emptyBlock());
+  drawnFilter = byId("historySearch").value;
+  const shown = filterHistory(historyItems, drawnFilter);
+  list.replaceChildren(shown.length === 0 ? emptyBlock() : entriesFor(shown));
+}
+
+// Puts the entries of the records `added` on top and takes off those of the records `dropped`
+// from the end of the listing; the entries in between stay as they are drawn, which with a
+// long history costs a fraction of drawing them all again.
+function drawNewest(added, dropped) {
+  const list = byId("historyList");
+  const filter = byId("historySearch").value;
+  const shownAdded = filterHistory(added, filter);
+  const shownDropped = filterHistory(dropped, filter).length;
+  const drawn = list.querySelectorAll(".history-item").length;
+  if (filter !== drawnFilter || drawn === 0 || shownDropped >= drawn) {
+    renderHistory();
     return;
   }
+  for (let i = 0; i < shownDropped; i++) list.lastElementChild.remove();
+  list.prepend(entriesFor(shownAdded));
+}
+
+function entriesFor(items) {
   const lines = translate("lines");
   const actionNames = new Map();
   const nameOf = (code) => {
@@ -58,10 +78,10 @@ export function renderHistory() {
     return actionNames.get(code);
   };
   const entries = document.createDocumentFragment();
-  for (const item of shown) {
+  for (const item of items) {
     entries.append(entryButton(item, nameOf(item.action) + " · " + item.line_count + " " + lines));
   }
-  list.replaceChildren(entries);
+  return entries;
 }
 
 // The meta line reads "time · action · lines"; the style sheet shows the time and the rest on
