@@ -1,9 +1,8 @@
 #include "history/store.hpp"
 
+#include <array>
 #include <charconv>
 #include <chrono>
-#include <cinttypes>
-#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,9 +46,9 @@ struct Mark {
 };
 
 std::string mark_text(const Mark& mark) {
-  char digest[17];
-  std::snprintf(digest, sizeof digest, "%016" PRIx64, mark.digest);
-  return std::to_string(mark.size) + ":" + digest;
+  std::array<char, 16> digest{};
+  const auto written = std::to_chars(digest.data(), digest.data() + digest.size(), mark.digest, 16);
+  return std::to_string(mark.size) + ":" + std::string(digest.data(), written.ptr);
 }
 
 std::optional<Mark> parse_mark(std::string_view text) {
