@@ -127,15 +127,42 @@ std::optional<GdkPoint> GtkWindowAdapter::frame_position_now() {
   return GdkPoint{origin.x - frame.left, origin.y - frame.top};
 }
 
-void GtkWindowAdapter::expect_answer() { pending_.until = g_get_monotonic_time() + kAnswerTime; }
+GtkWindowAdapter::~GtkWindowAdapter() {
+  if (answer_timer_ != 0) g_source_remove(answer_timer_);
+}
+
+void GtkWindowAdapter::expect_answer() {
+  pending_.until = g_get_monotonic_time() + kAnswerTime;
+  if (answer_timer_ != 0) g_source_remove(answer_timer_);
+  // Without it, a shape left unanswered would be asked again only at the next reading.
+  answer_timer_ = g_timeout_add(static_cast<guint>(kAnswerTime / G_TIME_SPAN_MILLISECOND) + 1, on_answer_overdue, this);
+}
+
+gboolean GtkWindowAdapter::on_answer_overdue(gpointer self) {
+  auto& adapter = *static_cast<GtkWindowAdapter*>(self);
+  adapter.answer_timer_ = 0;
+  adapter.awaiting_answer();
+  return G_SOURCE_REMOVE;
+}
 
 bool GtkWindowAdapter::awaiting_answer() {
-  if (pending_.until != 0 && g_get_monotonic_time() >= pending_.until) {
-    pending_.positions.clear();
-    pending_.sizes.clear();
-    pending_.until = 0;
-  }
+  if (pending_.until != 0 && g_get_monotonic_time() >= pending_.until) ask_again_or_give_up();
   return pending_.until != 0;
+}
+
+void GtkWindowAdapter::ask_again_or_give_up() {
+  const std::optional<GdkPoint> position =
+      pending_.positions.empty() ? std::nullopt : std::optional{pending_.positions.back()};
+  const std::optional<std::pair<int, int>> size =
+      pending_.sizes.empty() ? std::nullopt : std::optional{pending_.sizes.back()};
+  pending_.positions.clear();
+  pending_.sizes.clear();
+  pending_.until = 0;
+  // Asked twice and still placed otherwise: the window manager decided so.
+  if (pending_.asked_again || (!position && !size)) return;
+  if (size) request_size(size->first, size->second);
+  if (position) request_position(*position);
+  pending_.asked_again = true;
 }
 
 void GtkWindowAdapter::note_answer(int width, int height) {
@@ -340,24 +367,33 @@ Status GtkWindowAdapter::set_size(platform::Size logical) {
   fixed_width_ = whole_pixels(logical.width);
   fixed_height_ = whole_pixels(logical.height);
   if (!resizable_) update_size_hints();
-  gtk_window_resize(window_, fixed_width_, fixed_height_);
+  pending_.asked_again = false;
+  request_size(fixed_width_, fixed_height_);
+  return {};
+}
+
+void GtkWindowAdapter::request_size(int width, int height) {
+  gtk_window_resize(window_, width, height);
   if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_)); gdk_window != nullptr) {
-    gdk_window_resize(gdk_window, fixed_width_, fixed_height_);
-    pending_.sizes.emplace_back(fixed_width_, fixed_height_);
+    gdk_window_resize(gdk_window, width, height);
+    pending_.sizes.emplace_back(width, height);
     expect_answer();
   }
-  return {};
 }
 
 Status GtkWindowAdapter::set_outer_position(platform::Point logical) {
   if (auto ok = require_window(); !ok) return ok;
-  const GdkPoint position{whole_pixels(logical.x), whole_pixels(logical.y)};
+  pending_.asked_again = false;
+  request_position({whole_pixels(logical.x), whole_pixels(logical.y)});
+  return {};
+}
+
+void GtkWindowAdapter::request_position(GdkPoint position) {
   gtk_window_move(window_, position.x, position.y);
   if (gtk_widget_get_window(GTK_WIDGET(window_)) != nullptr) {
     pending_.positions.push_back(position);
     expect_answer();
   }
-  return {};
 }
 
 Status GtkWindowAdapter::focus() {

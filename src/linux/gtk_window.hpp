@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <deque>
+#include <optional>
 #include <utility>
 
 #include "platform/window.hpp"
@@ -26,9 +27,17 @@ namespace quillet::gtk {
 // it is seen to have done so (or kAnswerTime has passed, for a window manager that placed
 // the window otherwise), readings answer what was asked, so a command sent right after
 // another acts on what that one set, and a late move of an earlier shape is not taken for
-// the icon's new place.
+// the icon's new place. A window manager may weigh a request against size hints and
+// decorations it has not read yet (kwin, with commands back to back, reads the properties
+// only once they have settled), so when the last shape asked for has not come about in
+// that time, it is asked for once more.
 class GtkWindowAdapter final : public platform::Window {
  public:
+  GtkWindowAdapter() = default;
+  GtkWindowAdapter(const GtkWindowAdapter&) = delete;
+  GtkWindowAdapter& operator=(const GtkWindowAdapter&) = delete;
+  ~GtkWindowAdapter() override;
+
   void attach(GtkWindow* window);
   [[nodiscard]] GtkWindow* gtk_window() const { return window_; }
 
@@ -105,9 +114,14 @@ class GtkWindowAdapter final : public platform::Window {
     std::deque<std::pair<int, int>> sizes;
     gint64 restore_until = 0;  // a restore from minimized, asked until then
     gint64 until = 0;          // moves and resizes asked until then
+    bool asked_again = false;  // the last of them were asked for a second time
   };
+  void request_size(int width, int height);
+  void request_position(GdkPoint position);
   void expect_answer();
   bool awaiting_answer();
+  void ask_again_or_give_up();
+  static gboolean on_answer_overdue(gpointer self);
   void note_answer(int width, int height);
   bool awaiting_restore();
   void note_window_state();
@@ -125,6 +139,7 @@ class GtkWindowAdapter final : public platform::Window {
   int fixed_height_ = 0;
   SizeHints hints_;
   Pending pending_;
+  guint answer_timer_ = 0;
   // The client area's corner on the screen as the last configure event gave it. Asking the X
   // server instead would catch the frame in the middle of an animation: openbox slides it
   // towards the taskbar as it minimizes the window.
