@@ -345,10 +345,13 @@ Status GtkWindowAdapter::set_taskbar_visible(bool visible) {
 Status GtkWindowAdapter::unminimize() {
   if (auto ok = require_window(); !ok) return ok;
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0) {
-    pending_.restore_until = g_get_monotonic_time() + kAnswerTime;
-  }
+  const bool iconified = gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  if (iconified) pending_.restore_until = g_get_monotonic_time() + kAnswerTime;
   gtk_window_deiconify(window_);
+  // Mapping the window again is how a restore is asked for, but mutter keeps a minimized
+  // window mapped (so it does in show-desktop), and mapping a mapped window asks nothing.
+  // Activating it is the request such a window manager answers.
+  if (iconified && viewable_now()) gtk_window_present(window_);
   return {};
 }
 
