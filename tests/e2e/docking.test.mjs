@@ -6,8 +6,9 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, before, beforeEach, describe, test } from "node:test";
 
+import { currentDesktop, startCompositor } from "./desktops.mjs";
 import { run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
 
 const dockEvents = ["dock-collapsed", "dock-expanded", "dock-collapse-failed"];
@@ -27,8 +28,11 @@ async function frame(app) {
   const wantsFrame = !(motif.length >= 3 && (motif[0] & 2) !== 0 && motif[2] === 0);
   const extents = /= \d/.test(await app.xprop("_NET_FRAME_EXTENTS")) ? numbers(await app.xprop("_NET_FRAME_EXTENTS")) : [0, 0, 0, 0];
   const [left, right, top, bottom] = wantsFrame ? extents : [0, 0, 0, 0];
+  // Under Xwayland a minimized window stays mapped: only its state tells it is not shown.
+  const hidden = /Iconic/.test(await app.xprop("WM_STATE")) || /_NET_WM_STATE_HIDDEN/.test(await app.xprop("_NET_WM_STATE"));
   return {
     ...client,
+    hidden,
     frameX: client.x - left,
     frameY: client.y - top,
     frameWidth: client.width + left + right,
@@ -43,7 +47,7 @@ async function settled(app, accept, what) {
     return await waitFor(
       async () => {
         last = await frame(app);
-        return last.mapped && accept(last) ? last : null;
+        return last.mapped && !last.hidden && accept(last) ? last : null;
       },
       { what, timeoutMs: 10000 },
     );
@@ -87,10 +91,16 @@ async function expectEvents(app, expected) {
   assert.deepEqual(await app.events(), expected);
 }
 
-/** The work area the window manager declares for the current desktop. */
+/** The work area the window manager declares for the current desktop; kwin declares none, so the screen. */
 async function workArea(app) {
-  const [x, y, width, height] = numbers(await app.x("xprop", "-root", "_NET_WORKAREA"));
-  return { x, y, width, height };
+  const declared = await app.x("xprop", "-root", "_NET_WORKAREA");
+  if (/= \d/.test(declared)) {
+    const [x, y, width, height] = numbers(declared);
+    return { x, y, width, height };
+  }
+  const screen = await app.x("xwininfo", "-root");
+  const field = (label) => Number(screen.match(new RegExp(`${label}:\\s+(\\d+)`))[1]);
+  return { x: 0, y: 0, width: field("Width"), height: field("Height") };
 }
 
 const frameInside = (area) => (f) =>
@@ -105,7 +115,7 @@ async function expandAndSettle(app, what) {
   return steady(app, isExpanded, what);
 }
 
-for (const desktopName of ["openbox"]) {
+for (const desktopName of ["openbox", "mutter", "kwin"]) {
   describe(`edge docking on ${desktopName}`, () => {
     let desktop;
     let app;
@@ -118,7 +128,7 @@ for (const desktopName of ["openbox"]) {
     };
     before(() =>
       stopOnFailure(async () => {
-        desktop = { env: { DISPLAY: process.env.DISPLAY }, stop: async () => {} };
+        desktop = desktopName === "openbox" ? currentDesktop() : await startCompositor(desktopName);
         app = await startApp({ env: desktop.env });
         await app.windowId();
         await app.recordEvents(dockEvents);
@@ -126,6 +136,10 @@ for (const desktopName of ["openbox"]) {
       }, stopAll),
     );
     after(stopAll);
+    // Each test starts from the expanded window, whatever the one before it left.
+    beforeEach(async () => {
+      if (isIcon(await frame(app))) await expandAndSettle(app, "the expanded window before the test");
+    });
 
     test("collapse gives the undecorated 56 × 56 icon at the window's corner, off the taskbar, above only when pinned", async () => {
       for (const pinned of [true, false]) {
@@ -163,19 +177,29 @@ for (const desktopName of ["openbox"]) {
 
     test("the icon stays where it is dragged; a spot half off the screen is pulled back inside", async () => {
       const area = await workArea(app);
+      const inside = (x, y) => [
+        Math.min(Math.max(x, area.x + 8), area.x + area.width - 56 - 8),
+        Math.min(Math.max(y, area.y + 8), area.y + area.height - 56 - 8),
+      ];
+      // openbox leaves a window where it is dragged; mutter and kwin keep it on screen
+      // themselves. Either way the icon comes back wholly inside, 8 pixels from the edge.
+      const keepsDraggedSpot = desktopName === "openbox";
       const cases = [
-        { name: "inside the screen", dragTo: [300, 400], placed: [300, 400] },
-        { name: "half off the right edge", dragTo: [area.x + area.width - 30, 500], placed: [area.x + area.width - 56 - 8, 500] },
+        { name: "inside the screen", dragTo: [300, 400], offScreen: false },
+        { name: "half off the right edge", dragTo: [area.x + area.width - 30, 500], offScreen: true },
       ];
       for (const c of cases) {
         await command(app, "collapse_to_edge", { edge: "float" });
-        await settled(app, isIcon, "the icon");
+        const from = await settled(app, isIcon, "the icon");
         await app.x("xdotool", "windowmove", await app.windowId(), ...c.dragTo);
-        await settled(app, atIcon(...c.dragTo), `${c.name}: the icon dragged`);
+        const moved = (f) => isIcon(f) && (f.frameX !== from.frameX || f.frameY !== from.frameY);
+        const dragged = await steady(app, moved, `${c.name}: the icon dragged`);
+        if (keepsDraggedSpot || !c.offScreen) assert.deepEqual([dragged.frameX, dragged.frameY], c.dragTo, c.name);
         await expandAndSettle(app, `${c.name}: the expanded window`);
 
         await command(app, "collapse_to_edge", { edge: "float" });
-        await settled(app, atIcon(...c.placed), `${c.name}: the icon at (${c.placed})`);
+        const placed = inside(dragged.frameX, dragged.frameY);
+        await settled(app, atIcon(...placed), `${c.name}: the icon at (${placed}), dragged to (${dragged.frameX}, ${dragged.frameY})`);
         await expandAndSettle(app, `${c.name}: the expanded window`);
       }
     });
@@ -186,7 +210,16 @@ for (const desktopName of ["openbox"]) {
 
       await app.x("xdotool", "windowminimize", await app.windowId());
       await settled(app, isIcon, "the icon instead of a minimized window");
-      await app.x("xdotool", "windowminimize", await app.windowId());
+      if (desktopName === "mutter") {
+        // mutter offers no minimize for a window without a taskbar entry, as nothing could
+        // bring it back; the icon stays, and its double click is the way back.
+        assert.doesNotMatch(await app.xprop("_NET_WM_ALLOWED_ACTIONS"), /_NET_WM_ACTION_MINIMIZE/);
+        await app.x("xdotool", "windowminimize", await app.windowId());
+        await steady(app, isIcon, "the icon still shown");
+        await command(app, "expand_from_edge");
+      } else {
+        await app.x("xdotool", "windowminimize", await app.windowId());
+      }
       await settled(app, sameClient(before), `the expanded window back where it was, ${JSON.stringify(before)}`);
       await expectEvents(app, ["dock-collapsed", "dock-expanded"]);
     });
@@ -241,14 +274,25 @@ for (const desktopName of ["openbox"]) {
     });
 
     test("a collapse and an expand while the desktop is shown leave the window on screen", async () => {
+      // openbox unmaps the windows while it shows the desktop; mutter minimizes them, which
+      // floats the window or expands the icon; kwin hides them in the compositor, out of the
+      // X server's sight. Whatever the desktop did, the window is shown after the command.
       for (const [name, args, accept] of [
         ["collapse_to_edge", { edge: "float" }, isIcon],
         ["expand_from_edge", undefined, isExpanded],
       ]) {
         await app.x("wmctrl", "-k", "on");
-        await waitFor(async () => !(await app.geometry()).mapped, { what: "the desktop shown", timeoutMs: 5000 });
+        if (desktopName === "openbox") {
+          await waitFor(async () => !(await app.geometry()).mapped, { what: "the desktop shown", timeoutMs: 5000 });
+        } else {
+          await steady(app, () => true, "the window after the desktop is shown");
+        }
         await command(app, name, args);
         await settled(app, accept, `${name}: the window on screen`);
+        await waitFor(
+          async () => (await app.xprop("WM_STATE")).includes("Normal") && !(await app.xprop("_NET_WM_STATE")).includes("HIDDEN"),
+          { what: `${name}: the window neither minimized nor hidden`, timeoutMs: 5000 },
+        );
       }
       await app.x("wmctrl", "-k", "off");
     });
