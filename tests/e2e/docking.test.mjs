@@ -136,6 +136,16 @@ for (const desktopName of ["openbox", "mutter", "kwin"]) {
       }, stopAll),
     );
     after(stopAll);
+    // Minimizing the icon expands it. mutter offers no minimize for a window without a
+    // taskbar entry, as nothing could bring it back: there the icon stays on screen, and its
+    // double click (the expand command) is the way back.
+    const minimizeIcon = async (app) => {
+      await app.x("xdotool", "windowminimize", await app.windowId());
+      if (desktopName !== "mutter") return;
+      assert.doesNotMatch(await app.xprop("_NET_WM_ALLOWED_ACTIONS"), /_NET_WM_ACTION_MINIMIZE/);
+      await steady(app, isIcon, "the icon still on screen");
+      await command(app, "expand_from_edge");
+    };
     // Each test starts from the expanded window, whatever the one before it left.
     beforeEach(async () => {
       if (isIcon(await frame(app))) await expandAndSettle(app, "the expanded window before the test");
@@ -210,16 +220,7 @@ for (const desktopName of ["openbox", "mutter", "kwin"]) {
 
       await app.x("xdotool", "windowminimize", await app.windowId());
       await settled(app, isIcon, "the icon instead of a minimized window");
-      if (desktopName === "mutter") {
-        // mutter offers no minimize for a window without a taskbar entry, as nothing could
-        // bring it back; the icon stays, and its double click is the way back.
-        assert.doesNotMatch(await app.xprop("_NET_WM_ALLOWED_ACTIONS"), /_NET_WM_ACTION_MINIMIZE/);
-        await app.x("xdotool", "windowminimize", await app.windowId());
-        await steady(app, isIcon, "the icon still shown");
-        await command(app, "expand_from_edge");
-      } else {
-        await app.x("xdotool", "windowminimize", await app.windowId());
-      }
+      await minimizeIcon(app);
       await settled(app, sameClient(before), `the expanded window back where it was, ${JSON.stringify(before)}`);
       await expectEvents(app, ["dock-collapsed", "dock-expanded"]);
     });
@@ -239,7 +240,7 @@ for (const desktopName of ["openbox", "mutter", "kwin"]) {
         for (let cycle = 1; cycle <= 2; cycle++) {
           await app.x("xdotool", "windowminimize", await app.windowId());
           await settled(app, isIcon, `${corner.name}: the icon, cycle ${cycle}`);
-          await app.x("xdotool", "windowminimize", await app.windowId());
+          await minimizeIcon(app);
           const now = await steady(app, frameInside(area), `${corner.name}: the whole frame inside ${JSON.stringify(area)}, cycle ${cycle}`);
           if (back) assert.deepEqual(now, back, `${corner.name}: cycle ${cycle} gives back what cycle 1 did`);
           back = now;
