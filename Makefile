@@ -14,9 +14,12 @@ PACKAGE_PACKAGES := dpkg-dev file
 # Debian's nodejs comes without npm; a Node.js from elsewhere usually brings its own, which
 # Debian's npm package would conflict with.
 NPM_PACKAGE := $(if $(shell command -v npm),,npm)
+# The docking tests also run on GNOME's and KDE's compositors, headless, with Xwayland; KDE's
+# windows get a frame only with its Breeze decoration.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver nodejs $(NPM_PACKAGE) ca-certificates xvfb openbox \
 	x11-utils x11-xserver-utils xserver-xorg-video-dummy xdotool wmctrl xclip imagemagick dbus procps unicode-data \
 	trayer python3-gi \
+	mutter xwayland kwin-wayland kwin-style-breeze \
 	clang libclang-rt-14-dev desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 # The Windows cross build and its tests under Wine (on a private Xvfb desktop).
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 nodejs $(NPM_PACKAGE) \
