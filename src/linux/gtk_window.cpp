@@ -152,7 +152,7 @@ bool GtkWindowAdapter::awaiting_answer() {
 
 void GtkWindowAdapter::ask_again_or_give_up() {
   const std::optional<GdkPoint> position =
-      pending_.positions.empty() ? std::nullopt : std::optional{pending_.positions.back()};
+      pending_.positions.empty() ? std::nullopt : std::optional{pending_.positions.back().position};
   const std::optional<std::pair<int, int>> size =
       pending_.sizes.empty() ? std::nullopt : std::optional{pending_.sizes.back()};
   pending_.positions.clear();
@@ -170,8 +170,10 @@ void GtkWindowAdapter::note_answer(int width, int height) {
   while (!pending_.sizes.empty() && pending_.sizes.front() == std::pair{width, height}) pending_.sizes.pop_front();
   if (!pending_.positions.empty()) {
     const auto position = frame_position_now();
-    while (position && !pending_.positions.empty() && pending_.positions.front().x == position->x &&
-           pending_.positions.front().y == position->y) {
+    const auto answers = [&](const PendingMove& move) {
+      return move.position.x == position->x && move.position.y == position->y && move.size == std::pair{width, height};
+    };
+    while (position && !pending_.positions.empty() && answers(pending_.positions.front())) {
       pending_.positions.pop_front();
     }
   }
@@ -202,7 +204,7 @@ bool GtkWindowAdapter::viewable_now() {
 Result<platform::Point> GtkWindowAdapter::outer_position() {
   if (auto gdk_window = realized(); !gdk_window) return fail(gdk_window.error());
   std::optional<GdkPoint> position =
-      awaiting_answer() && !pending_.positions.empty() ? pending_.positions.back() : frame_position_now();
+      awaiting_answer() && !pending_.positions.empty() ? pending_.positions.back().position : frame_position_now();
   return platform::Point{position->x * scale(), position->y * scale()};
 }
 
@@ -394,7 +396,9 @@ Status GtkWindowAdapter::set_outer_position(platform::Point logical) {
 void GtkWindowAdapter::request_position(GdkPoint position) {
   gtk_window_move(window_, position.x, position.y);
   if (gtk_widget_get_window(GTK_WIDGET(window_)) != nullptr) {
-    pending_.positions.push_back(position);
+    std::pair<int, int> size = pending_.sizes.empty() ? std::pair{0, 0} : pending_.sizes.back();
+    if (pending_.sizes.empty()) gtk_window_get_size(window_, &size.first, &size.second);
+    pending_.positions.push_back({position, size});
     expect_answer();
   }
 }

@@ -108,9 +108,15 @@ class GtkWindowAdapter final : public platform::Window {
 
   // What was asked of the window manager and not yet seen done, oldest first. The window
   // manager answers requests in order, so a reading matches only the oldest one; a reading
-  // equal to a later one is an earlier shape passing by.
+  // equal to a later one is an earlier shape passing by. A move counts as done only with the
+  // size asked for along with it: kwin reports the icon for a moment at the expanded
+  // window's place, which is not the expanded window there.
+  struct PendingMove {
+    GdkPoint position;
+    std::pair<int, int> size;
+  };
   struct Pending {
-    std::deque<GdkPoint> positions;
+    std::deque<PendingMove> positions;
     std::deque<std::pair<int, int>> sizes;
     gint64 restore_until = 0;  // a restore from minimized, asked until then
     gint64 until = 0;          // moves and resizes asked until then
