@@ -249,6 +249,41 @@ for (const desktopName of ["openbox", "mutter", "kwin"]) {
       }
     });
 
+    test("with a panel along the bottom, a window dragged onto it comes back with its whole frame above it", async (t) => {
+      if (desktopName === "kwin") {
+        // kwin on Wayland tells X programs no work area, panels or not (see the README).
+        t.skip("kwin declares no work area to X programs");
+        return;
+      }
+      const screen = await workArea(app);
+      const panel = spawn(
+        "trayer",
+        ["--edge", "bottom", "--align", "left", "--widthtype", "percent", "--width", "100", "--height", "48",
+          "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false"],
+        { env: { ...process.env, ...desktop.env }, stdio: "ignore" },
+      );
+      try {
+        const area = await waitFor(
+          async () => {
+            const now = await workArea(app);
+            return now.height < screen.height ? now : null;
+          },
+          { what: "the panel's room taken off the work area", timeoutMs: 20000 },
+        );
+        const before = await steady(app, isExpanded, "the expanded window");
+        await app.x("xdotool", "windowmove", await app.windowId(), area.x + 100, area.y + area.height - 200);
+        // mutter itself keeps the frame off the panel; openbox lets it go there.
+        await settled(app, (f) => f.frameX !== before.frameX || f.frameY !== before.frameY, "the window dragged onto the panel");
+        await command(app, "collapse_to_edge", { edge: "float" });
+        await settled(app, isIcon, "the icon");
+        await command(app, "expand_from_edge");
+        await steady(app, frameInside(area), `the whole frame inside ${JSON.stringify(area)}`);
+      } finally {
+        panel.kill();
+        await waitFor(() => panel.exitCode !== null || panel.signalCode !== null, { what: "the panel to end" });
+      }
+    });
+
     test("twenty collapse and expand pairs sent back to back end exact, with the icon's spot kept", async () => {
       await command(app, "collapse_to_edge", { edge: "float" });
       await settled(app, isIcon, "the icon");
