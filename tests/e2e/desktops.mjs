@@ -6,7 +6,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, openSync, 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { run, waitFor } from "./harness.mjs";
+import { artifactsDir, run, waitFor } from "./harness.mjs";
 
 const width = 1920;
 const height = 1080;
@@ -101,6 +101,13 @@ export async function startCompositor(name) {
     log: () => (existsSync(logFile) ? readFileSync(logFile, "utf8") : ""),
     stop: async () => {
       try {
+        // A compositor that ended on its own (with its X server) leaves its log for a look.
+        if (child.exitCode !== null || child.signalCode !== null) {
+          mkdirSync(artifactsDir, { recursive: true });
+          const kept = join(artifactsDir, `${name}-${child.pid}.log`);
+          copyFileSync(logFile, kept);
+          process.stderr.write(`${name} ended before the tests were done; its log is ${kept}\n`);
+        }
         await stopGroup(child.pid);
       } finally {
         rmSync(dir, { recursive: true, force: true });
