@@ -322,9 +322,10 @@ describe("the page", () => {
     };
     const doublePress = async ([x, y]) => {
       const at = await app.geometry();
-      const press = ["mousedown", "1", "sleep", "0.12", "mouseup", "1"];
-      // The pause keeps an earlier press from counting as part of this double press.
-      await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.8", ...press, "sleep", "0.1", ...press);
+      // The pause keeps an earlier press from counting as part of this double press; the two
+      // clicks follow each other closely, so that a loaded machine does not stretch them past the
+      // desktop's double-click time.
+      await app.x("xdotool", "mousemove", at.x + x, at.y + y, "sleep", "0.8", "click", "--repeat", "2", "--delay", "60", "1");
     };
     const maximised = async () => /_NET_WM_STATE_MAXIMIZED_HORZ/.test(await app.xprop("_NET_WM_STATE"));
 
@@ -338,9 +339,15 @@ describe("the page", () => {
     assert.deepEqual([clicked.x, clicked.y], [moved.x, moved.y], "a click, then the pointer moving freely");
 
     await doublePress(points.free);
-    await waitFor(async () => (await maximised()) && (await app.geometry()).width > 900, {
-      what: "the window to be maximised",
-    });
+    // The page must have seen the maximised size too: the second double press toggles what the
+    // program knows of the window, which under load can trail what the window manager set.
+    await waitFor(
+      async () =>
+        (await maximised()) &&
+        (await app.geometry()).width > 900 &&
+        (await app.driver.executeScript("return innerWidth")) > 900,
+      { what: "the window to be maximised" },
+    );
     await doublePress(points.free);
     await waitFor(async () => !(await maximised()), { what: "the window to be restored" });
     await waitFor(async () => (await app.geometry()).width === 900, { what: "the restored width" });
