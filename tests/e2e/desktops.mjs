@@ -2,7 +2,7 @@
 // and KDE's compositors (mutter, kwin_wayland), each started headless with Xwayland for the
 // one test file that needs it, on a bus and a runtime folder of its own.
 import { spawn } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -76,6 +76,15 @@ async function stopGroup(pid) {
   }
 }
 
+/** Whether the X server at `env` (none yet: not started) no longer answers. */
+async function xServerGone(env) {
+  if (!env) return false;
+  return run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, ...env } }).then(
+    () => false,
+    () => true,
+  );
+}
+
 /**
  * Starts `name` ("mutter" or "kwin") headless with Xwayland. Answers the environment that
  * reaches its X server, the compositor's log, and `stop()`, which ends it and everything it
@@ -95,18 +104,27 @@ export async function startCompositor(name) {
   for (const variable of ["DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"]) delete env[variable];
   const log = openSync(logFile, "w");
   // In a process group of its own, so that stopping it reaches its bus, Xwayland and helpers.
-  const child = spawn("dbus-run-session", ["--", command, ...args], { env, detached: true, stdio: ["ignore", log, log] });
+  // Its folder is the working folder, so that a core file of a crashed Xwayland (started with
+  // -core) goes away with the folder rather than into the checkout.
+  const child = spawn("dbus-run-session", ["--", command, ...args], {
+    cwd: dir,
+    env,
+    detached: true,
+    stdio: ["ignore", log, log],
+  });
   const desktop = {
     name,
     log: () => (existsSync(logFile) ? readFileSync(logFile, "utf8") : ""),
     stop: async () => {
       try {
-        // A compositor that ended on its own (with its X server) leaves its log for a look.
-        if (child.exitCode !== null || child.signalCode !== null) {
+        // A compositor or X server that ended on its own leaves the compositor's log for a look,
+        // and tells the file runner, which runs the file once more.
+        if (child.exitCode !== null || child.signalCode !== null || (await xServerGone(desktop.env))) {
           mkdirSync(artifactsDir, { recursive: true });
           const kept = join(artifactsDir, `${name}-${child.pid}.log`);
           copyFileSync(logFile, kept);
-          process.stderr.write(`${name} ended before the tests were done; its log is ${kept}\n`);
+          process.stderr.write(`${name} or its X server ended before the tests were done; its log is ${kept}\n`);
+          if (process.env.QUILLET_DESKTOP_ENDED_FILE) appendFileSync(process.env.QUILLET_DESKTOP_ENDED_FILE, `${kept}\n`);
         }
         await stopGroup(child.pid);
       } finally {

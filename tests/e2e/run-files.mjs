@@ -4,11 +4,14 @@
 // - a file that runs past its limit is stopped and fails;
 // - whatever a file leaves running is stopped, named, and fails the file;
 // - what a file makes in the temporary folder is removed afterwards, or kept in
-//   build/e2e-artifacts when the file failed.
+//   build/e2e-artifacts when the file failed;
+// - a file that failed while a compositor it started ended on its own (Xwayland 22.1 under
+//   mutter aborts now and then, taking mutter and the program with it) is run once more, and
+//   the run says so; it passes only if that second run passes.
 // Usage: node run-files.mjs [file.test.mjs…]   (all the test files beside this one by default)
 // QUILLET_TEST_FILE_MINUTES changes the limit per file.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { cpSync, lstatSync, mkdirSync, readdirSync, rmSync } from "node:fs";
+import { cpSync, existsSync, lstatSync, mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -76,10 +79,11 @@ for (const signal of ["SIGINT", "SIGTERM"]) {
 }
 
 /** Runs one file; answers what went wrong with it, if anything. */
-async function runFile(file) {
+async function runFile(file, desktopEndedFile) {
   // A session of its own (detached): everything the file starts can be found and stopped.
   const child = spawn(process.execPath, ["--test", "--test-reporter=spec", file], {
     detached: true,
+    env: { ...process.env, QUILLET_DESKTOP_ENDED_FILE: desktopEndedFile },
     stdio: ["ignore", "inherit", "inherit"],
   });
   current = child.pid;
@@ -112,7 +116,16 @@ for (const file of testFiles()) {
   // The files' folders go straight into the temporary folder: a deeper home folder makes
   // socket paths inside it longer than some programs take.
   const there = new Set(readdirSync(tmpdir()));
-  const problems = await runFile(file);
+  mkdirSync(artifactsDir, { recursive: true });
+  const desktopEndedFile = join(artifactsDir, `${name}.desktops-ended`);
+  rmSync(desktopEndedFile, { force: true });
+  let problems = await runFile(file, desktopEndedFile);
+  if (problems.length > 0 && existsSync(desktopEndedFile)) {
+    const logs = readFileSync(desktopEndedFile, "utf8").trim().split("\n").join(", ");
+    console.error(`\n${name}: a compositor it started ended on its own (logs: ${logs}); running the file once more\n`);
+    rmSync(desktopEndedFile);
+    problems = await runFile(file, desktopEndedFile);
+  }
   const made = readdirSync(tmpdir()).filter((entry) => !there.has(entry));
   if (problems.length > 0) {
     const kept = join(artifactsDir, `${name}.tmp`);
