@@ -668,15 +668,23 @@ describe("history pane", () => {
     assert.equal((await listed()).titles.length, records.length);
   });
 
-  test("the refresh button shows records that arrived in the file since", async () => {
-    writeFileSync(
-      app.historyFile,
-      historyLine({ time: "2025-01-06 09:00:00", action: "manual", title: "Arrived later", content: "Arrived later" }) + "\n",
-      { flag: "a" },
-    );
+  test("the refresh button lists the file as it is now: records that arrived, and a record changed far back", async () => {
+    const arrived = (title, content = title) =>
+      writeFileSync(app.historyFile, historyLine({ time: "2025-01-06 09:00:00", action: "manual", title, content }) + "\n", {
+        flag: "a",
+      });
+    const refreshed = async (what, check) => {
+      await click(app, "refreshHistoryBtn");
+      await waitFor(async () => check(await listed()), { what });
+    };
+    arrived("Arrived later");
     assert.notEqual((await listed()).titles[0], "Arrived later");
-    await click(app, "refreshHistoryBtn");
-    await waitFor(async () => (await listed()).titles[0] === "Arrived later", { what: "the refreshed list" });
+    await refreshed("the record that arrived", (list) => list.titles[0] === "Arrived later");
+    // A long record keeps the change below far from the end of the file.
+    arrived("Long later", "long ".repeat(2000));
+    await refreshed("the long record", (list) => list.titles[0] === "Long later");
+    writeFileSync(app.historyFile, readFileSync(app.historyFile, "utf8").replace('"title":"Alpha notes"', '"title":"Alpha NOTES"'));
+    await refreshed("the record changed far back", (list) => list.titles.at(-1) === "Alpha NOTES");
   });
 
   test("after each save the pane lists what a fresh listing answers, whatever another program did to the file", async () => {

@@ -26,6 +26,16 @@ export function loadHistory() {
   return fetching;
 }
 
+// A person asking for a refresh gets the file as it is now, also where it changed in a way
+// the mark does not see (an edit far from its end that keeps its size).
+function reloadHistory() {
+  fetching = fetching.then(() => {
+    historyMark = "";
+    return fetchHistory();
+  });
+  return fetching;
+}
+
 async function fetchHistory() {
   let update;
   try {
@@ -119,6 +129,6 @@ function emptyBlock() {
 export function initHistory(pick) {
   onPick = pick;
   on("historySearch", "input", renderHistory);
-  on("refreshHistoryBtn", "click", loadHistory);
+  on("refreshHistoryBtn", "click", reloadHistory);
   onLanguageApplied(renderHistory);
 }
