@@ -12,11 +12,13 @@ const width = 1920;
 const height = 1080;
 
 // A compositor runs this once its X server is up: it hands over the display's address and
-// then waits, since a compositor may end with the last program it started.
+// then waits, since a compositor may end with the last program it started. Compositors start
+// it in a session of its own, out of reach of the signal that stops them, so it waits only as
+// long as the address it handed over is there: the desktop's folder goes when it is stopped.
 const reportDisplay = (file) => `#!/bin/sh
 printf 'DISPLAY=%s\\nXAUTHORITY=%s\\n' "$DISPLAY" "$XAUTHORITY" > "${file}.part"
 mv "${file}.part" "${file}"
-exec sleep 100000
+while [ -e "${file}" ]; do sleep 1; done
 `;
 
 const compositors = {
