@@ -1,6 +1,5 @@
 #include "linux/bridge.hpp"
 
-#include <charconv>
 #include <utility>
 
 #include "json/json_writer.hpp"
@@ -15,13 +14,6 @@ constexpr char kServiceHandler[] = "quilletShell";
 constexpr char kInjectedApi[] = "/local/quillet/bridge/bridge.js";
 // Stands in the injected script for the main frame's key.
 constexpr std::string_view kFrameKeyMark = "@FRAME_KEY@";
-
-// A script message copies and converts its text several times on each side, which costs more
-// than a fetch from the page's own scheme once an answer reaches a few hundred kilobytes (a
-// long history, a large text). Such an answer is replied as a number, and the page fetches it
-// from kLargeAnswerPath followed by that number.
-constexpr std::size_t kLargeAnswerBytes = 256 * 1024;
-constexpr std::string_view kLargeAnswerPath = "/answers/";
 
 std::string read_injected_api(std::string_view frame_key) {
   g_autoptr(GBytes) bytes = g_resources_lookup_data(kInjectedApi, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
@@ -78,35 +70,22 @@ void Bridge::serve(std::string_view service, const ServiceReply& reply) const {
   found->second(reply);
 }
 
-// A large answer is fetched as UTF-8, whose decoder in the page puts U+FFFD in place of what
-// is no UTF-8, as page_text does for the others.
-void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, Result<std::string> result) {
+// The answer goes to the page as the value its JSON text stands for, parsed here. The reply
+// carries a value as a structured clone, which costs a few times less than carrying the text
+// for the page to parse: the engine hands a text over, and a custom scheme's body, in small
+// pieces, so a long history would take seconds. What is no UTF-8 becomes U+FFFD first.
+void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result) {
   if (!result) {
     webkit_script_message_reply_return_error_message(reply, page_text(result.error()).c_str());
     return;
   }
-  if (result->size() < kLargeAnswerBytes) {
-    g_autoptr(JSCValue) answer = jsc_value_new_string(context, page_text(*result).c_str());
-    webkit_script_message_reply_return_value(reply, answer);
+  g_autoptr(JSCValue) answer = jsc_value_new_from_json(context, page_text(*result).c_str());
+  if (answer == nullptr || jsc_context_get_exception(context) != nullptr) {
+    jsc_context_clear_exception(context);
+    webkit_script_message_reply_return_error_message(reply, "bridge: the answer is no JSON text");
     return;
   }
-  const std::uint64_t number = next_large_answer_++;
-  large_answers_.insert_or_assign(number, std::move(*result));
-  g_autoptr(JSCValue) answer = jsc_value_new_number(context, static_cast<double>(number));
   webkit_script_message_reply_return_value(reply, answer);
-}
-
-std::optional<std::string> Bridge::take_large_answer(std::string_view path) {
-  if (!path.starts_with(kLargeAnswerPath)) return std::nullopt;
-  path.remove_prefix(kLargeAnswerPath.size());
-  std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(path.data(), path.data() + path.size(), number);
-  if (error != std::errc() || end != path.data() + path.size()) return std::nullopt;
-  auto found = large_answers_.find(number);
-  if (found == large_answers_.end()) return std::nullopt;
-  std::string answer = std::move(found->second);
-  large_answers_.erase(found);
-  return answer;
 }
 
 // The page's reply, kept until the service answers, which may be after this call has returned.
@@ -160,8 +139,6 @@ void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer sel
   auto& bridge = *static_cast<Bridge*>(self);
   if (event == WEBKIT_LOAD_STARTED) {
     bridge.page_ready_ = false;
-    // A page that goes will never fetch what was kept for it.
-    bridge.large_answers_.clear();
   } else if (event == WEBKIT_LOAD_FINISHED && bridge.showing_own_origin()) {
     bridge.page_ready_ = true;
     for (const auto& pending : std::exchange(bridge.pending_events_, {})) bridge.deliver(pending);

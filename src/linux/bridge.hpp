@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -43,13 +42,11 @@ class Bridge final : public platform::EventSink {
   Result<std::string> answer(std::string_view message) const;
   // Runs the window service of that name, which answers through `reply`.
   void serve(std::string_view service, const ServiceReply& reply) const;
-  // A large answer at the path the page was sent to fetch it from; each is handed out once.
-  std::optional<std::string> take_large_answer(std::string_view path);
 
  private:
   // The message's text when it may be answered; otherwise answers the error itself.
   std::optional<std::string> accepted(JSCValue* value, WebKitScriptMessageReply* reply) const;
-  void answer_with(JSCContext* context, WebKitScriptMessageReply* reply, Result<std::string> result);
+  static void answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result);
   ServiceReply kept_reply(JSCContext* context, WebKitScriptMessageReply* reply);
   static gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
@@ -67,9 +64,6 @@ class Bridge final : public platform::EventSink {
   WebKitWebView* view_ = nullptr;
   bool page_ready_ = false;
   std::vector<std::string> pending_events_;
-  // Answers too large for a script message, by number, until the page fetches them.
-  std::map<std::uint64_t, std::string> large_answers_;
-  std::uint64_t next_large_answer_ = 0;
 };
 
 }  // namespace quillet::gtk

@@ -12,15 +12,10 @@
   const services = keyed(window.webkit.messageHandlers.quilletShell);
   const listeners = new Map();
 
-  // A large answer comes as a number: the answer waits, once, at /answers/<number>.
-  const fetchAnswer = (number) =>
-    fetch(`/answers/${number}`).then((response) => {
-      if (!response.ok) throw `bridge: the answer ${number} is no longer kept`;
-      return response.json();
-    });
+  // The reply is the answer's value itself, parsed on the native side.
   const answered = (reply) =>
     reply.then(
-      (answer) => (typeof answer === "number" ? fetchAnswer(answer) : JSON.parse(answer)),
+      (answer) => answer,
       (error) => {
         throw typeof error === "string" ? error : String(error?.message ?? error);
       },

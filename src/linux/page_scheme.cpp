@@ -1,7 +1,7 @@
 #include "linux/page_scheme.hpp"
 
 #include <array>
-#include <memory>
+#include <string>
 #include <optional>
 #include <utility>
 
@@ -21,7 +21,6 @@ constexpr char kContentSecurityPolicy[] =
 struct PageOrigin {
   std::string host;
   std::string resource_prefix;
-  ProducedBody produced;
 };
 
 void respond_not_found(WebKitURISchemeRequest* request) {
@@ -44,27 +43,16 @@ std::optional<std::string> own_path(const PageOrigin& origin, const char* uri) {
   return path;
 }
 
-// The page file at `path`, else what `produced` makes for it, else nullptr. A produced body is
-// moved into the bytes, not copied: it may be tens of megabytes.
-GBytes* body_at(const PageOrigin& origin, const std::string& path, std::string_view& type) {
+// The page file at `path`, or nullptr.
+GBytes* page_file_at(const PageOrigin& origin, const std::string& path) {
   const std::string resource = origin.resource_prefix + path;
-  if (GBytes* file = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)) {
-    type = mime_type_for(path);
-    return file;
-  }
-  auto produced = origin.produced(path);
-  if (!produced) return nullptr;
-  type = "application/json; charset=utf-8";
-  auto* owned = new std::string(std::move(*produced));
-  return g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                    [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+  return g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto& origin = *static_cast<const PageOrigin*>(data);
   auto path = own_path(origin, webkit_uri_scheme_request_get_uri(request));
-  std::string_view type;
-  GBytes* bytes = path ? body_at(origin, *path, type) : nullptr;
+  GBytes* bytes = path ? page_file_at(origin, *path) : nullptr;
   if (bytes == nullptr) {
     respond_not_found(request);
     return;
@@ -72,7 +60,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_content_type(response, std::string(type).c_str());
+  webkit_uri_scheme_response_set_content_type(response, std::string(mime_type_for(*path)).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
   webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -102,8 +90,8 @@ std::string_view mime_type_for(std::string_view path) {
 }
 
 void register_page_scheme(WebKitWebContext* context, std::string_view scheme, std::string_view host,
-                          std::string_view resource_prefix, ProducedBody produced) {
-  auto* origin = new PageOrigin{std::string(host), std::string(resource_prefix), std::move(produced)};
+                          std::string_view resource_prefix) {
+  auto* origin = new PageOrigin{std::string(host), std::string(resource_prefix)};
   const std::string scheme_name(scheme);
   webkit_web_context_register_uri_scheme(
       context, scheme_name.c_str(), serve, origin,

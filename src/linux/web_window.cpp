@@ -136,8 +136,7 @@ WebKitWebContext* WebWindow::create_context() {
   g_autoptr(WebKitWebsiteDataManager) data_manager = create_data_manager(config_);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_page_scheme(context, config_.page_scheme, config_.page_host, kPageResources,
-                       [this](std::string_view path) { return bridge_.take_large_answer(path); });
+  register_page_scheme(context, config_.page_scheme, config_.page_host, kPageResources);
 
   // A WebDriver session is accepted only when the test harness asks for it.
   if (automation_) {
