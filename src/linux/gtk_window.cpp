@@ -409,10 +409,21 @@ Status GtkWindowAdapter::focus() {
   return {};
 }
 
+// Asking the window manager again for the layer the window is in still costs it a round of
+// work, and the desktop a restack, for nothing. The window's state alone cannot tell: after
+// "free" and "pin" in quick succession it still shows the window above while the "free" is on
+// its way, so the request last made must match as well.
 Status GtkWindowAdapter::set_always_on_top(bool on_top) {
   if (auto ok = require_window(); !ok) return ok;
+  if (asked_on_top_ == on_top && above_now() == on_top) return {};
   gtk_window_set_keep_above(window_, on_top);
+  asked_on_top_ = on_top;
   return {};
+}
+
+bool GtkWindowAdapter::above_now() const {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+  return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ABOVE) != 0;
 }
 
 Status GtkWindowAdapter::request_close() {

@@ -134,6 +134,8 @@ class GtkWindowAdapter final : public platform::Window {
 
   // Whether the window is on screen now, as the X server sees it.
   bool viewable_now();
+  // Whether the window manager keeps the window above the others now.
+  bool above_now() const;
 
   GtkWindow* window_ = nullptr;
   int min_width_ = 0;
@@ -144,6 +146,7 @@ class GtkWindowAdapter final : public platform::Window {
   int fixed_width_ = 0;
   int fixed_height_ = 0;
   SizeHints hints_;
+  std::optional<bool> asked_on_top_;
   Pending pending_;
   guint answer_timer_ = 0;
   // The client area's corner on the screen as the last configure event gave it. Asking the X

@@ -76,6 +76,26 @@ describe("the page's window controls", () => {
     }
   });
 
+  test("pin requests made faster than the desktop answers end in the last one", async () => {
+    const cases = [
+      { asked: [false, true], above: true },
+      { asked: [true, false], above: false },
+      { asked: [true, true, false, false, true], above: true },
+    ];
+    for (const c of cases) {
+      const answers = await app.driver.executeAsyncScript(
+        `const [asked, done] = arguments;
+         Promise.all(asked.map((pinned) => window.quillet.invoke("set_pinned", { pinned }))).then(done, (e) => done(String(e)));`,
+        c.asked,
+      );
+      assert.deepEqual(answers, c.asked.map(() => null), JSON.stringify(c.asked));
+      await waitFor(async () => (await isAbove(app)) === c.above, { what: `always-on-top ${c.above} after ${c.asked}` });
+      // A request still on its way would turn the window over within this.
+      await new Promise((done) => setTimeout(done, 1000));
+      assert.equal(await isAbove(app), c.above, `still ${c.above} after ${c.asked}`);
+    }
+  });
+
   test("the settings dialog opens on the language select showing the stored choice, and Done closes it", async () => {
     const cases = [
       { stored: null, shown: "auto" },
