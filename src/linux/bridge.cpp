@@ -74,12 +74,12 @@ void Bridge::serve(std::string_view service, const ServiceReply& reply) const {
 // carries a value as a structured clone, which costs a few times less than carrying the text
 // for the page to parse: the engine hands a text over, and a custom scheme's body, in small
 // pieces, so a long history would take seconds. What is no UTF-8 becomes U+FFFD first.
-void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result) {
+void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, Result<std::string> result) {
   if (!result) {
-    webkit_script_message_reply_return_error_message(reply, page_text(result.error()).c_str());
+    webkit_script_message_reply_return_error_message(reply, page_text(std::move(result.error())).c_str());
     return;
   }
-  g_autoptr(JSCValue) answer = jsc_value_new_from_json(context, page_text(*result).c_str());
+  g_autoptr(JSCValue) answer = jsc_value_new_from_json(context, page_text(std::move(*result)).c_str());
   if (answer == nullptr || jsc_context_get_exception(context) != nullptr) {
     jsc_context_clear_exception(context);
     webkit_script_message_reply_return_error_message(reply, "bridge: the answer is no JSON text");

@@ -46,7 +46,7 @@ class Bridge final : public platform::EventSink {
  private:
   // The message's text when it may be answered; otherwise answers the error itself.
   std::optional<std::string> accepted(JSCValue* value, WebKitScriptMessageReply* reply) const;
-  static void answer_with(JSCContext* context, WebKitScriptMessageReply* reply, const Result<std::string>& result);
+  static void answer_with(JSCContext* context, WebKitScriptMessageReply* reply, Result<std::string> result);
   ServiceReply kept_reply(JSCContext* context, WebKitScriptMessageReply* reply);
   static gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
