@@ -341,6 +341,9 @@ describe("the page's window controls", () => {
   test("the icon has the tile's rounded corners, through which the desktop shows; expanded, the window is square again", async () => {
     const desktop = [255, 0, 255];
     await app.x("xsetroot", "-solid", "#ff00ff");
+    // The pointer is where the last test double-clicked the icon: resting there, it would bring
+    // up the rail's tooltip over the icon's lower corners.
+    await app.x("xdotool", "mousemove", "1900", "1060");
     try {
       await floatByEscape(app);
       await settled(app);
