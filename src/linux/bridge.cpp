@@ -1,5 +1,8 @@
 #include "linux/bridge.hpp"
 
+#include <cstdint>
+#include <string>
+#include <limits>
 #include <utility>
 
 #include "json/json_writer.hpp"
@@ -10,6 +13,9 @@ namespace quillet::gtk {
 namespace {
 
 constexpr char kCommandHandler[] = "quillet";
+// The engine holds no text longer than this many characters, and ends the whole process when
+// asked to make one. A UTF-8 text has at least as many bytes as characters.
+constexpr std::size_t kLongestAnswer = std::numeric_limits<std::int32_t>::max();
 constexpr char kServiceHandler[] = "quilletShell";
 constexpr char kInjectedApi[] = "/local/quillet/bridge/bridge.js";
 // Stands in the injected script for the main frame's key.
@@ -75,6 +81,10 @@ void Bridge::serve(std::string_view service, const ServiceReply& reply) const {
 // for the page to parse: the engine hands a text over, and a custom scheme's body, in small
 // pieces, so a long history would take seconds. What is no UTF-8 becomes U+FFFD first.
 void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, Result<std::string> result) {
+  if (result && result->size() > kLongestAnswer) {
+    result = fail("bridge: the answer is too large for the page: " + std::to_string(result->size() >> 20) +
+                  " MiB, more than " + std::to_string(kLongestAnswer >> 20) + " MiB");
+  }
   if (!result) {
     webkit_script_message_reply_return_error_message(reply, page_text(std::move(result.error())).c_str());
     return;

@@ -2,7 +2,19 @@
 // text, nothing answered as saved is lost, and the program keeps answering.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import {
+  closeSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  readSync,
+  rmSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+  writeSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -120,6 +132,52 @@ describe("odd history files", () => {
       rmSync(file, { recursive: true, force: true });
     });
   }
+});
+
+describe("a history longer than the page can take in", () => {
+  let app;
+  before(async () => {
+    app = await startApp();
+  });
+  after(async () => {
+    assert.equal(await app?.stop(), 0);
+  });
+
+  // 500 records of 4.5 MB: a listing of over 2 GiB, more characters than the engine holds in
+  // one text.
+  test("listing it is refused with the reason, saving still works, and the program keeps answering", async () => {
+    mkdirSync(app.dataDir, { recursive: true });
+    const content = "x".repeat(4.5 * 1024 * 1024);
+    const file = openSync(app.historyFile, "w", 0o600);
+    try {
+      for (let i = 0; i < 500; i++) {
+        writeSync(file, JSON.stringify({ id: `${i}`, time: "2025-01-05 14:05:09", action: "paste", title: `record ${i}`,
+          line_count: 1, char_count: content.length, find: "", replace: "", replace_count: 0, content }) + "\n");
+      }
+    } finally {
+      closeSync(file);
+    }
+    // Reading and writing out over 2 GiB takes tens of seconds on a loaded machine.
+    await app.driver.manage().setTimeouts({ script: 300000 });
+    try {
+      const listed = await app.invoke("list_history");
+      assert.equal(listed.ok, false);
+      assert.match(listed.error, /^bridge: the answer is too large for the page: 2\d{3} MiB, more than 2047 MiB$/);
+      const saved = await app.invoke("save_snapshot", payload("kept beside a long history"));
+      assert.equal(saved.ok, true, saved.error);
+      const tail = Buffer.alloc(4096);
+      const reading = openSync(app.historyFile, "r");
+      try {
+        readSync(reading, tail, 0, tail.length, statSync(app.historyFile).size - tail.length);
+      } finally {
+        closeSync(reading);
+      }
+      assert.equal(JSON.parse(tail.toString("utf8").split("\n").at(-2)).content, "kept beside a long history");
+      assert.deepEqual(await app.invoke("get_autostart_enabled"), { ok: true, value: false }, "still answering");
+    } finally {
+      rmSync(app.historyFile, { force: true });
+    }
+  });
 });
 
 describe("a new history", () => {
