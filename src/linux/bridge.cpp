@@ -1,8 +1,8 @@
 #include "linux/bridge.hpp"
 
 #include <cstdint>
-#include <string>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "json/json_writer.hpp"
@@ -13,13 +13,13 @@ namespace quillet::gtk {
 namespace {
 
 constexpr char kCommandHandler[] = "quillet";
-// The engine holds no text longer than this many characters, and ends the whole process when
-// asked to make one. A UTF-8 text has at least as many bytes as characters.
-constexpr std::size_t kLongestAnswer = std::numeric_limits<std::int32_t>::max();
 constexpr char kServiceHandler[] = "quilletShell";
 constexpr char kInjectedApi[] = "/local/quillet/bridge/bridge.js";
 // Stands in the injected script for the main frame's key.
 constexpr std::string_view kFrameKeyMark = "@FRAME_KEY@";
+// The engine holds no text longer than this many characters, and ends the whole process when
+// asked to make one. A UTF-8 text has at least as many bytes as characters.
+constexpr std::size_t kLongestAnswer = std::numeric_limits<std::int32_t>::max();
 
 std::string read_injected_api(std::string_view frame_key) {
   g_autoptr(GBytes) bytes = g_resources_lookup_data(kInjectedApi, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);

@@ -12,14 +12,11 @@
   const services = keyed(window.webkit.messageHandlers.quilletShell);
   const listeners = new Map();
 
-  // The reply is the answer's value itself, parsed on the native side.
+  // The reply is the answer's value itself, parsed on the native side; a refusal is its text.
   const answered = (reply) =>
-    reply.then(
-      (answer) => answer,
-      (error) => {
-        throw typeof error === "string" ? error : String(error?.message ?? error);
-      },
-    );
+    reply.catch((error) => {
+      throw typeof error === "string" ? error : String(error?.message ?? error);
+    });
   const post = (cmd, args) => answered(commands.postMessage(JSON.stringify({ cmd, args: args ?? {} })));
 
   const deliver = (event) => {

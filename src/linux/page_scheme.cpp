@@ -1,8 +1,8 @@
 #include "linux/page_scheme.hpp"
 
 #include <array>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <libsoup/soup.h>

@@ -105,6 +105,23 @@ async function startDriver(env) {
   return { process: driver, url: `http://127.0.0.1:${port}` };
 }
 
+/** One line of the history file holding `record`, with the counts the program would write. */
+export function historyLine(record) {
+  const lines = record.content === "" ? 0 : record.content.split("\n").length - (record.content.endsWith("\n") ? 1 : 0);
+  return JSON.stringify({
+    id: "1736412345678",
+    time: record.time,
+    action: record.action,
+    title: record.title,
+    line_count: lines,
+    char_count: [...record.content].length,
+    find: "",
+    replace: "",
+    replace_count: 0,
+    content: record.content,
+  });
+}
+
 /**
  * Starts Quillet. `home` reuses a home folder (for restarts); `env` adds variables.
  */

@@ -19,7 +19,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { startApp, waitFor } from "./harness.mjs";
+import { historyLine, startApp, waitFor } from "./harness.mjs";
 
 // Generous beside the one second a user waits at most, yet far below the hang it guards
 // against (the lock below is held for a minute, a named pipe for ever).
@@ -147,13 +147,10 @@ describe("a history longer than the page can take in", () => {
   // one text.
   test("listing it is refused with the reason, saving still works, and the program keeps answering", async () => {
     mkdirSync(app.dataDir, { recursive: true });
-    const content = "x".repeat(4.5 * 1024 * 1024);
+    const line = historyLine({ time: "2025-01-05 14:05:09", action: "paste", title: "long", content: "x".repeat(4.5 * 1024 * 1024) });
     const file = openSync(app.historyFile, "w", 0o600);
     try {
-      for (let i = 0; i < 500; i++) {
-        writeSync(file, JSON.stringify({ id: `${i}`, time: "2025-01-05 14:05:09", action: "paste", title: `record ${i}`,
-          line_count: 1, char_count: content.length, find: "", replace: "", replace_count: 0, content }) + "\n");
-      }
+      for (let i = 0; i < 500; i++) writeSync(file, line + "\n");
     } finally {
       closeSync(file);
     }

@@ -6,7 +6,7 @@ import { after, before, beforeEach, describe, test } from "node:test";
 
 import { By } from "selenium-webdriver";
 
-import { copyInAnotherProgram, startApp, stopOnFailure, waitFor } from "./harness.mjs";
+import { copyInAnotherProgram, historyLine, startApp, stopOnFailure, waitFor } from "./harness.mjs";
 import { inPage, reloadWith } from "./page-tools.mjs";
 
 const TIME = String.raw`\d{2}:\d{2}:\d{2}`;
@@ -562,22 +562,6 @@ function toHex(colour) {
 async function clipboardText(app) {
   const targets = await app.x("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS");
   return targets.split("\n").includes("UTF8_STRING") ? app.x("xclip", "-o", "-selection", "clipboard") : "";
-}
-
-function historyLine(record) {
-  const lines = record.content === "" ? 0 : record.content.split("\n").length - (record.content.endsWith("\n") ? 1 : 0);
-  return JSON.stringify({
-    id: "1736412345678",
-    time: record.time,
-    action: record.action,
-    title: record.title,
-    line_count: lines,
-    char_count: [...record.content].length,
-    find: "",
-    replace: "",
-    replace_count: 0,
-    content: record.content,
-  });
 }
 
 describe("history pane", () => {

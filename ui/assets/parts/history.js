@@ -22,17 +22,21 @@ let onPick = () => {};
  * fetch leaves the list as it was.
  */
 export function loadHistory() {
-  fetching = fetching.then(fetchHistory);
-  return fetching;
+  return afterEarlierFetches(fetchHistory);
 }
 
 // A person asking for a refresh gets the file as it is now, also where it changed in a way
 // the mark does not see (an edit far from its end that keeps its size).
 function reloadHistory() {
-  fetching = fetching.then(() => {
+  return afterEarlierFetches(() => {
     historyMark = "";
     return fetchHistory();
   });
+}
+
+// Each fetch brings the pane up to date from where the one before it left it.
+function afterEarlierFetches(step) {
+  fetching = fetching.then(step);
   return fetching;
 }
 
