@@ -22,7 +22,7 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver no
 	mutter xwayland kwin-wayland kwin-style-breeze \
 	clang libclang-rt-14-dev desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 # The Windows cross build and its tests under Wine (on a private Xvfb desktop).
-WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 nodejs $(NPM_PACKAGE) \
+WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 nodejs $(NPM_PACKAGE) \
 	ca-certificates xvfb openbox x11-utils dbus procps unicode-data
 DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb
 
@@ -70,9 +70,12 @@ e2e: build tests/e2e/node_modules/.package-lock.json
 	scripts/with-desktop npm --prefix tests/e2e test
 
 # The portable core and the Win32 layer, cross-built for 64-bit Windows with mingw-w64. Debian
-# has no Windows build of simdjson, so its sources come from the lock file in deps/windows.
+# has no Windows build of simdjson, so its sources come from the lock file in deps/windows; the
+# WebView2 SDK comes from NuGet through dotnet (without it, the build says so and goes on
+# without the page host).
 windows: deps-windows
 	test -d deps/windows/node_modules || npm --prefix deps/windows ci --no-audit --no-fund
+	scripts/fetch-webview2 $(WINDOWS_DIR)/webview2
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLET_BENCH=OFF
 	cmake --build $(WINDOWS_DIR)
 

@@ -15,3 +15,43 @@ if(QUILLET_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory("${QUILLET_GOOGLETEST_SOURCE}" "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
 endif()
+
+# The WebView2 SDK, which `make windows` brings into the build folder (scripts/fetch-webview2).
+# Without it the program is built without its page host and ends at start saying so.
+set(QUILLET_WEBVIEW2_SDK "${PROJECT_BINARY_DIR}/webview2" CACHE PATH "Folder holding include/WebView2.h and bin/WebView2Loader.dll")
+if(EXISTS "${QUILLET_WEBVIEW2_SDK}/include/WebView2.h")
+  set(QUILLET_WEBVIEW2 ON)
+  set(generated "${QUILLET_WEBVIEW2_SDK}/generated")
+  if(NOT EXISTS "${generated}/webview2_not_implemented.hpp"
+     OR "${QUILLET_WEBVIEW2_SDK}/include/WebView2.h" IS_NEWER_THAN "${generated}/webview2_not_implemented.hpp"
+     OR "${CMAKE_CURRENT_LIST_DIR}/WebView2Interfaces.cmake" IS_NEWER_THAN "${generated}/webview2_not_implemented.hpp")
+    include(WebView2Interfaces)
+    set(webview2_doubled
+      ICoreWebView2Environment ICoreWebView2Controller ICoreWebView2_4 ICoreWebView2Settings6
+      ICoreWebView2NavigationStartingEventArgs ICoreWebView2NavigationCompletedEventArgs
+      ICoreWebView2NewWindowRequestedEventArgs ICoreWebView2PermissionRequestedEventArgs
+      ICoreWebView2DownloadStartingEventArgs ICoreWebView2ProcessFailedEventArgs
+      ICoreWebView2WebResourceRequestedEventArgs ICoreWebView2WebResourceRequest ICoreWebView2WebResourceResponse
+      ICoreWebView2WebMessageReceivedEventArgs)
+    webview2_interfaces(HEADER "${QUILLET_WEBVIEW2_SDK}/include/WebView2.h" OUTPUT_DIR "${generated}"
+      IIDS
+        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler
+        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler
+        ICoreWebView2NavigationStartingEventHandler ICoreWebView2NavigationCompletedEventHandler
+        ICoreWebView2NewWindowRequestedEventHandler ICoreWebView2PermissionRequestedEventHandler
+        ICoreWebView2DownloadStartingEventHandler ICoreWebView2ProcessFailedEventHandler
+        ICoreWebView2WebResourceRequestedEventHandler ICoreWebView2WebMessageReceivedEventHandler
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler
+        ICoreWebView2 ICoreWebView2_2 ICoreWebView2_3 ICoreWebView2_4
+        ICoreWebView2Settings ICoreWebView2Settings2 ICoreWebView2Settings3 ICoreWebView2Settings4
+        ICoreWebView2Settings5 ICoreWebView2Settings6
+        ${webview2_doubled}
+      NOT_IMPLEMENTED ${webview2_doubled})
+  endif()
+  add_library(webview2_sdk INTERFACE)
+  target_include_directories(webview2_sdk SYSTEM INTERFACE "${QUILLET_WEBVIEW2_SDK}/include" "${generated}")
+  find_package(ZLIB REQUIRED)
+else()
+  set(QUILLET_WEBVIEW2 OFF)
+  message(STATUS "No WebView2 SDK in ${QUILLET_WEBVIEW2_SDK}: building without the page host")
+endif()

@@ -54,7 +54,7 @@ int run() {
     });
   });
   if (!set_up) return start_failure(set_up.error());
-  system->run();
+  if (auto ran = system->run(); !ran) return start_failure(ran.error());
   return 0;
 }
 

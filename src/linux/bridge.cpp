@@ -7,6 +7,8 @@
 
 #include "json/json_writer.hpp"
 #include "linux/page_text.hpp"
+#include "page/content.hpp"
+#include "page/envelope.hpp"
 
 namespace quillet::gtk {
 
@@ -62,7 +64,7 @@ void Bridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
 
 bool Bridge::showing_own_origin() const {
   const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-  return uri != nullptr && g_str_has_prefix(uri, (origin_ + "/").c_str());
+  return uri != nullptr && page::is_of_origin(uri, origin_);
 }
 
 Result<std::string> Bridge::answer(std::string_view message) const { return handle_message_(message); }
@@ -82,8 +84,7 @@ void Bridge::serve(std::string_view service, const ServiceReply& reply) const {
 // pieces, so a long history would take seconds. What is no UTF-8 becomes U+FFFD first.
 void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, Result<std::string> result) {
   if (result && result->size() > kLongestAnswer) {
-    result = fail("bridge: the answer is too large for the page: " + std::to_string(result->size() >> 20) +
-                  " MiB, more than " + std::to_string(kLongestAnswer >> 20) + " MiB");
+    result = fail(page::oversized_answer(result->size(), kLongestAnswer));
   }
   if (!result) {
     webkit_script_message_reply_return_error_message(reply, page_text(std::move(result.error())).c_str());
@@ -92,7 +93,7 @@ void Bridge::answer_with(JSCContext* context, WebKitScriptMessageReply* reply, R
   g_autoptr(JSCValue) answer = jsc_value_new_from_json(context, page_text(std::move(*result)).c_str());
   if (answer == nullptr || jsc_context_get_exception(context) != nullptr) {
     jsc_context_clear_exception(context);
-    webkit_script_message_reply_return_error_message(reply, "bridge: the answer is no JSON text");
+    webkit_script_message_reply_return_error_message(reply, std::string(page::kAnswerNotJson).c_str());
     return;
   }
   webkit_script_message_reply_return_value(reply, answer);
@@ -111,7 +112,7 @@ ServiceReply Bridge::kept_reply(JSCContext* context, WebKitScriptMessageReply* r
 
 std::optional<std::string> Bridge::accepted(JSCValue* value, WebKitScriptMessageReply* reply) const {
   if (!showing_own_origin()) {
-    webkit_script_message_reply_return_error_message(reply, "bridge: calls are answered only for the program's own page");
+    webkit_script_message_reply_return_error_message(reply, std::string(page::kNotOwnPage).c_str());
     return std::nullopt;
   }
   if (!jsc_value_is_string(value)) {

@@ -30,7 +30,10 @@ class LinuxPlatform final : public platform::Platform {
     tray_ = std::move(*built);
     return {};
   }
-  void run() override { web_window_.run(); }
+  Status run() override {
+    web_window_.run();
+    return {};
+  }
 
   platform::Window& window() override { return web_window_.window(); }
   platform::EventSink& events() override { return web_window_.events(); }

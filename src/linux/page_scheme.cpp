@@ -1,22 +1,15 @@
 #include "linux/page_scheme.hpp"
 
-#include <array>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include <libsoup/soup.h>
+
+#include "page/content.hpp"
 
 namespace quillet::gtk {
 
 namespace {
-
-// The page runs only its own files: no inline or evaluated script, no frames, plugins, base
-// or form targets, nothing from elsewhere. What a stray text could inject finds nothing to run.
-constexpr char kContentSecurityPolicy[] =
-    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
-    "connect-src 'self'; frame-src 'none'; child-src 'none'; worker-src 'none'; object-src 'none'; "
-    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 struct PageOrigin {
   std::string host;
@@ -34,18 +27,16 @@ void respond_not_found(WebKitURISchemeRequest* request) {
   g_object_unref(stream);
 }
 
-// The path of a request to our host, or nothing. "/" is the entry page.
+// The page file a request to our host names, or nothing.
 std::optional<std::string> own_path(const PageOrigin& origin, const char* uri) {
   g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (parsed == nullptr || g_strcmp0(g_uri_get_host(parsed), origin.host.c_str()) != 0) return std::nullopt;
-  std::string path = g_uri_get_path(parsed);
-  if (path.empty() || path == "/") path = "/index.html";
-  return path;
+  return page::page_file_for(g_uri_get_path(parsed));
 }
 
 // The page file at `path`, or nullptr.
 GBytes* page_file_at(const PageOrigin& origin, const std::string& path) {
-  const std::string resource = origin.resource_prefix + path;
+  const std::string resource = origin.resource_prefix + "/" + path;
   return g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
 }
 
@@ -60,9 +51,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_content_type(response, std::string(mime_type_for(*path)).c_str());
+  webkit_uri_scheme_response_set_content_type(response, std::string(page::mime_type_for(*path)).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  soup_message_headers_append(headers, "Content-Security-Policy", std::string(page::kContentSecurityPolicy).c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -71,23 +62,6 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
-
-std::string_view mime_type_for(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTypes{{
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".woff2", "font/woff2"},
-  }};
-  for (const auto& [suffix, type] : kTypes) {
-    if (path.ends_with(suffix)) return type;
-  }
-  return "application/octet-stream";
-}
 
 void register_page_scheme(WebKitWebContext* context, std::string_view scheme, std::string_view host,
                           std::string_view resource_prefix) {

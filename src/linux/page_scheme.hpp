@@ -12,8 +12,4 @@ namespace quillet::gtk {
 void register_page_scheme(WebKitWebContext* context, std::string_view scheme, std::string_view host,
                           std::string_view resource_prefix);
 
-// The MIME type by file name; WebKit refuses module scripts served with anything but a
-// JavaScript type.
-std::string_view mime_type_for(std::string_view path);
-
 }  // namespace quillet::gtk

@@ -2,8 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -47,7 +45,6 @@ class WebWindow {
   Bridge bridge_;
   WebKitWebView* view_ = nullptr;
   bool automation_ = false;
-  std::vector<std::string> languages_;
 };
 
 }  // namespace quillet::gtk

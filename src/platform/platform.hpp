@@ -43,8 +43,10 @@ class Platform {
   // Puts the program's icon into the notification area, for as long as this platform lives;
   // its every event goes to `handler`.
   virtual Status start_tray(TrayHandler handler) = 0;
-  // Runs the event loop until the window has closed.
-  virtual void run() = 0;
+  // Runs the event loop until the window has closed. Fails with the reason when the window
+  // shell failed after create_window() had returned (its page could not be shown after all),
+  // which ends the program as a failure at start does.
+  virtual Status run() = 0;
 
   virtual Window& window() = 0;
   virtual EventSink& events() = 0;

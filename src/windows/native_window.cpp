@@ -51,9 +51,11 @@ void run_message_loop() {
   }
 }
 
-NativeWindow::NativeWindow(const WindowConfig& config, platform::WindowEventHandlers handlers)
+NativeWindow::NativeWindow(const WindowConfig& config, platform::WindowEventHandlers handlers,
+                           std::function<void()> focus_gained)
     : config_(config),
       handlers_(std::move(handlers)),
+      focus_gained_(std::move(focus_gained)),
       min_size_{static_cast<double>(config.min_width), static_cast<double>(config.min_height)},
       decorated_(config.decorated) {}
 
@@ -108,6 +110,9 @@ LRESULT NativeWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_MOVE:
       if (handlers_.moved) handlers_.moved();
+      return 0;
+    case WM_SETFOCUS:
+      if (focus_gained_) focus_gained_();
       return 0;
     case WM_CLOSE:
       if (!handlers_.close_requested || handlers_.close_requested()) ::DestroyWindow(hwnd);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,7 +26,9 @@ class NativeWindow final : public platform::Window {
  public:
   // The window exists from create() on; until then (and once it is destroyed) every
   // operation fails with "the window does not exist".
-  NativeWindow(const WindowConfig& config, platform::WindowEventHandlers handlers);
+  // `focus_gained` runs whenever the window gets the keyboard focus.
+  NativeWindow(const WindowConfig& config, platform::WindowEventHandlers handlers,
+               std::function<void()> focus_gained = {});
   NativeWindow(const NativeWindow&) = delete;
   NativeWindow& operator=(const NativeWindow&) = delete;
   ~NativeWindow() override;
@@ -73,6 +76,7 @@ class NativeWindow final : public platform::Window {
 
   const WindowConfig& config_;
   platform::WindowEventHandlers handlers_;
+  std::function<void()> focus_gained_;
   HWND hwnd_ = nullptr;
   platform::Size min_size_;  // logical
   platform::FrameExtents last_frame_;  // physical, as last seen while decorated

@@ -11,21 +11,29 @@
 
 namespace quillet::win32 {
 
-// The page inside the window: the one piece a Windows build still lacks. The WebView2 shell
-// implements this (a WebView2 controller in the window's client area, the page files served
-// from the executable, `window.quillet` injected before the page's scripts, commands through
-// the web message channel) and make_page_host() builds it; the rest of the Windows platform
-// is in place and does not change.
+// The page inside the window: the web view in the window's client area, the page files served
+// from the executable, `window.quillet` injected before the page's scripts, commands and events
+// through the web view's message channel. Built by make_page_host(); the rest of the Windows
+// platform knows only this interface.
 class PageHost : public platform::EventSink {
  public:
-  // Shows the configured page in `window`'s client area and answers its commands through
-  // `handle_message`. Called once, right after the window exists.
+  // Starts showing the configured page in `window`'s client area and answering its commands
+  // through `handle_message`. Called once, right after the window exists. The web view is
+  // created asynchronously: a failure after this has returned is reported by outcome().
   virtual Status attach(HWND window, platform::MessageHandler handle_message) = 0;
-  // The window's client area changed size; the page fills it again.
+  // The window's client area changed size (or density); the page fills it again.
   virtual void fit_to_window() = 0;
+  // The window moved: what the page shows outside the window (such as a select's list) follows.
+  virtual void follow_window_move() {}
+  // The window got the keyboard focus: it goes on to the page, so typed keys reach it.
+  virtual void take_focus() {}
+  // Fails with the reason once the page could not be shown after attach() had returned; the
+  // page host then ends the message loop, and the program ends as for a failure at start.
+  [[nodiscard]] virtual Status outcome() const { return {}; }
 };
 
-// The page host of this build; fails with the reason when the build has none.
+// The page host of this build; fails with the reason when it cannot be had (no web view
+// runtime on this system, or a build without the web view's SDK).
 Result<std::unique_ptr<PageHost>> make_page_host(const AppConfig& config);
 
 }  // namespace quillet::win32

@@ -41,20 +41,33 @@ Result<std::string> running_executable() {
   return fail(system_message(ERROR_INSUFFICIENT_BUFFER));
 }
 
-Result<std::filesystem::path> roaming_app_data() {
+namespace {
+
+Result<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
   wchar_t* raw = nullptr;
-  const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &raw);
+  const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
   const std::unique_ptr<wchar_t, CoTaskMemFreer> folder(raw);
   if (FAILED(result)) return fail(system_message(static_cast<DWORD>(result)));
   return std::filesystem::path(folder.get());
 }
 
-Result<std::filesystem::path> app_data_dir(std::string_view identifier) {
-  auto base = roaming_app_data();
+Result<std::filesystem::path> joined_with(Result<std::filesystem::path> base, std::string_view identifier) {
   if (!base) return base;
   auto name = to_utf16(identifier);
   if (!name) return fail(name.error());
   return *base / *name;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> roaming_app_data() { return known_folder(FOLDERID_RoamingAppData); }
+
+Result<std::filesystem::path> app_data_dir(std::string_view identifier) {
+  return joined_with(roaming_app_data(), identifier);
+}
+
+Result<std::filesystem::path> local_app_data_dir(std::string_view identifier) {
+  return joined_with(known_folder(FOLDERID_LocalAppData), identifier);
 }
 
 }  // namespace quillet::win32

@@ -18,4 +18,8 @@ Result<std::filesystem::path> roaming_app_data();
 // That folder joined with the application identifier; not created here.
 Result<std::filesystem::path> app_data_dir(std::string_view identifier);
 
+// The user's local (not roaming) application-data folder joined with the application
+// identifier: for what belongs to this machine, such as the web view's profile.
+Result<std::filesystem::path> local_app_data_dir(std::string_view identifier);
+
 }  // namespace quillet::win32

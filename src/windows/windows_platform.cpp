@@ -2,16 +2,24 @@
 
 #include <utility>
 
+#include <objbase.h>
+
 #include "windows/system_paths.hpp"
+#include "windows/text.hpp"
 
 namespace quillet::win32 {
 
 namespace {
 
-// The page follows every size change of the window before the program's own reaction runs.
-platform::WindowEventHandlers with_page_fitting(platform::WindowEventHandlers handlers, PageHost& page) {
+// The page follows every size change and move of the window before the program's own
+// reaction runs.
+platform::WindowEventHandlers with_page_following(platform::WindowEventHandlers handlers, PageHost& page) {
   handlers.size_changed = [&page, react = std::move(handlers.size_changed)] {
     page.fit_to_window();
+    if (react) react();
+  };
+  handlers.moved = [&page, react = std::move(handlers.moved)] {
+    page.follow_window_move();
     if (react) react();
   };
   return handlers;
@@ -24,11 +32,18 @@ WindowsPlatform::WindowsPlatform(const AppConfig& config, std::unique_ptr<PageHo
     : config_(config),
       page_(std::move(page)),
       handle_message_(std::move(handle_message)),
-      window_(config.window, with_page_fitting(std::move(handlers), *page_)) {}
+      window_(config.window, with_page_following(std::move(handlers), *page_), [page = page_.get()] {
+        page->take_focus();
+      }) {}
 
 Status WindowsPlatform::create_window() {
   if (auto created = window_.create(); !created) return created;
   return page_->attach(window_.handle(), handle_message_);
+}
+
+Status WindowsPlatform::run() {
+  run_message_loop();
+  return page_->outcome();
 }
 
 Status WindowsPlatform::start_tray(platform::TrayHandler handler) {
@@ -50,9 +65,14 @@ namespace quillet::platform {
 
 Result<std::unique_ptr<Platform>> make_platform(const AppConfig& config, MessageHandler handle_message,
                                                 WindowEventHandlers handlers) {
+  // The web view asks for a single-threaded apartment, and the window for its monitor's DPI,
+  // before anything of either exists.
+  if (const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE); FAILED(com)) {
+    return fail("COM cannot be initialised: " + win32::system_message(static_cast<DWORD>(com)));
+  }
+  win32::become_dpi_aware();
   auto page = win32::make_page_host(config);
   if (!page) return fail(page.error());
-  win32::become_dpi_aware();
   return std::make_unique<win32::WindowsPlatform>(config, std::move(*page), std::move(handle_message),
                                                   std::move(handlers));
 }

@@ -24,7 +24,8 @@ class WindowsPlatform final : public platform::Platform {
   Status create_window() override;
   platform::Window* live_window() override { return window_.handle() != nullptr ? &window_ : nullptr; }
   Status start_tray(platform::TrayHandler handler) override;
-  void run() override { run_message_loop(); }
+  // Fails with the page's reason when the page could not be shown after all.
+  Status run() override;
 
   platform::Window& window() override { return window_; }
   platform::EventSink& events() override { return *page_; }

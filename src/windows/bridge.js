@@ -1,0 +1,58 @@
+// Injected into every document before its own scripts: the page's only way to the native
+// side. It acts in the top-level document only; the native side answers only the program's own
+// page. Calls go out as "<kind><id>:<body>" texts and come back as values in
+// {"id", "ok" | "error"}; events arrive as {"event"}.
+(() => {
+  "use strict";
+  if (window !== window.top || !window.chrome?.webview) return;
+  const webview = window.chrome.webview;
+  // Bound now, so that nothing the page does later sees the calls go by.
+  const postMessage = webview.postMessage.bind(webview);
+  const waiting = new Map();
+  const listeners = new Map();
+  let lastId = 0;
+
+  const call = (kind, body) =>
+    new Promise((resolve, reject) => {
+      const id = ++lastId;
+      waiting.set(id, { resolve, reject });
+      postMessage(`${kind}${id}:${body}`);
+    });
+
+  const deliver = (event) => {
+    for (const handler of [...(listeners.get(event) ?? [])]) {
+      try {
+        handler({ event, payload: null });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+
+  webview.addEventListener("message", ({ data }) => {
+    if (typeof data?.event === "string") {
+      deliver(data.event);
+      return;
+    }
+    const caller = waiting.get(data?.id);
+    if (!caller) return;
+    waiting.delete(data.id);
+    if ("error" in data) caller.reject(data.error);
+    else caller.resolve(data.ok);
+  });
+
+  const api = {
+    invoke: (command, args) => call("c", JSON.stringify({ cmd: command, args: args ?? {} })),
+    listen(event, handler) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      const entry = (message) => handler(message);
+      listeners.get(event).add(entry);
+      return Promise.resolve(() => listeners.get(event)?.delete(entry));
+    },
+    startDragging: () => call("s", "start-dragging"),
+    toggleMaximize: () => call("s", "toggle-maximize"),
+    readClipboardText: () => call("s", "read-clipboard-text"),
+  };
+  Object.freeze(api);
+  Object.defineProperty(window, "quillet", { value: api, enumerable: true });
+})();

@@ -1,0 +1,404 @@
+#include "windows/webview2_page_host.hpp"
+
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "page/content.hpp"
+#include "page/utf.hpp"
+#include "windows/com_callback.hpp"
+#include "windows/page_files.hpp"
+#include "windows/system_paths.hpp"
+#include "windows/text.hpp"
+#include "windows/window_services.hpp"
+
+namespace quillet::win32 {
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+std::wstring wide(std::string_view utf8) {
+  const std::u16string utf16 = page::utf16_from_utf8(utf8);
+  return {reinterpret_cast<const wchar_t*>(utf16.data()), utf16.size()};
+}
+
+struct TaskMemFree {
+  void operator()(wchar_t* text) const { ::CoTaskMemFree(text); }
+};
+
+// The text a WebView2 getter hands over (and this frees), in UTF-8; empty when it gives none.
+template <class Getter>
+std::string taken_text(Getter get) {
+  wchar_t* raw = nullptr;
+  const HRESULT result = get(&raw);
+  const std::unique_ptr<wchar_t, TaskMemFree> owned(raw);
+  if (FAILED(result) || raw == nullptr) return {};
+  return page::utf8_from_utf16(reinterpret_cast<const char16_t*>(raw));
+}
+
+std::string failure_text(std::string_view what, HRESULT result) {
+  return std::string(what) + ": " + system_message(static_cast<DWORD>(result));
+}
+
+// `Interface` of `object`, or null when it does not offer it (an older runtime).
+template <class Interface, class From>
+ComPtr<Interface> query(From* object) {
+  ComPtr<Interface> wanted;
+  if (object != nullptr) object->QueryInterface(iid_of<Interface>(), reinterpret_cast<void**>(wanted.GetAddressOf()));
+  return wanted;
+}
+
+// An answer to a request for a page file.
+struct PageResponse {
+  int status;
+  const char* reason;
+  std::string headers;
+  std::string body;
+};
+
+PageResponse page_response(std::string_view uri) {
+  if (!page::is_of_origin(uri, kPageOrigin)) return {403, "Forbidden", "", ""};
+  auto file = page::page_file_for(uri.substr(std::string_view(kPageOrigin).size()));
+  auto content = file ? read_embedded(quillet_page_files(), *file) : Result<std::string>(fail("no such page file"));
+  if (!content) return {404, "Not Found", "Content-Type: text/plain", "not found"};
+  return {200, "OK",
+          "Content-Type: " + std::string(page::mime_type_for(*file)) +
+              "\r\nContent-Security-Policy: " + std::string(page::kContentSecurityPolicy),
+          std::move(*content)};
+}
+
+bool shows_own_page(std::string_view uri) { return page::is_of_origin(uri, kPageOrigin); }
+
+}  // namespace
+
+WebView2PageHost::WebView2PageHost(CreateEnvironment create_environment, Options options)
+    : create_environment_(std::move(create_environment)), options_(std::move(options)) {}
+
+WebView2PageHost::~WebView2PageHost() {
+  *alive_ = false;
+  if (controller_) controller_->Close();
+}
+
+Status WebView2PageHost::attach(HWND window, platform::MessageHandler handle_message) {
+  window_ = window;
+  handle_message_ = std::move(handle_message);
+  auto done = callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [this, alive = alive_](HRESULT result, ICoreWebView2Environment* environment) {
+        return *alive ? environment_created(result, environment) : S_OK;
+      });
+  if (const HRESULT started = create_environment_(options_.user_data_folder, done.Get()); FAILED(started)) {
+    return fail(failure_text("the web view cannot be created", started));
+  }
+  return {};
+}
+
+HRESULT WebView2PageHost::environment_created(HRESULT result, ICoreWebView2Environment* environment) {
+  if (FAILED(result) || environment == nullptr) {
+    fail_late(failure_text("the web view's environment cannot be created", FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
+  environment_ = environment;
+  auto done = callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [this, alive = alive_](HRESULT created, ICoreWebView2Controller* controller) {
+        return *alive ? controller_created(created, controller) : S_OK;
+      });
+  if (const HRESULT asked = environment_->CreateCoreWebView2Controller(window_, done.Get()); FAILED(asked)) {
+    fail_late(failure_text("the web view cannot be created", asked));
+  }
+  return S_OK;
+}
+
+HRESULT WebView2PageHost::controller_created(HRESULT result, ICoreWebView2Controller* controller) {
+  if (FAILED(result) || controller == nullptr) {
+    fail_late(failure_text("the web view cannot be created", FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
+  controller_ = controller;
+  if (const HRESULT got = controller_->get_CoreWebView2(&view_); FAILED(got) || !view_) {
+    fail_late(failure_text("the web view cannot be created", FAILED(got) ? got : E_POINTER));
+    return S_OK;
+  }
+  if (auto ready = set_up_view(); !ready) fail_late(ready.error());
+  return S_OK;
+}
+
+Status WebView2PageHost::set_up_view() {
+  for (auto step : {&WebView2PageHost::apply_settings, &WebView2PageHost::keep_to_the_page,
+                    &WebView2PageHost::serve_page_files, &WebView2PageHost::connect_bridge}) {
+    if (auto done = (this->*step)(); !done) return done;
+  }
+  fit_to_window();
+  return inject_bridge_then_navigate();
+}
+
+Status WebView2PageHost::apply_settings() {
+  ComPtr<ICoreWebView2Settings> settings;
+  if (const HRESULT got = view_->get_Settings(&settings); FAILED(got) || !settings) {
+    return fail(failure_text("the web view's settings cannot be read", FAILED(got) ? got : E_POINTER));
+  }
+  HRESULT failed = S_OK;
+  const auto check = [&failed](HRESULT result) {
+    if (FAILED(result) && SUCCEEDED(failed)) failed = result;
+  };
+  check(settings->put_AreDevToolsEnabled(options_.automation ? TRUE : FALSE));
+  check(settings->put_AreDefaultContextMenusEnabled(FALSE));
+  check(settings->put_IsStatusBarEnabled(FALSE));
+  check(settings->put_IsZoomControlEnabled(FALSE));
+  check(settings->put_AreDefaultScriptDialogsEnabled(FALSE));
+  check(settings->put_AreHostObjectsAllowed(FALSE));
+  // The settings below came with later runtimes; an older one lacks them and keeps its defaults.
+  if (auto keys = query<ICoreWebView2Settings3>(settings.Get())) check(keys->put_AreBrowserAcceleratorKeysEnabled(FALSE));
+  if (auto autofill = query<ICoreWebView2Settings4>(settings.Get())) {
+    check(autofill->put_IsGeneralAutofillEnabled(FALSE));
+    check(autofill->put_IsPasswordAutosaveEnabled(FALSE));
+  }
+  if (auto pinch = query<ICoreWebView2Settings5>(settings.Get())) check(pinch->put_IsPinchZoomEnabled(FALSE));
+  if (auto swipe = query<ICoreWebView2Settings6>(settings.Get())) check(swipe->put_IsSwipeNavigationEnabled(FALSE));
+  check(controller_->put_ZoomFactor(1.0));
+  if (FAILED(failed)) return fail(failure_text("the web view's settings cannot be applied", failed));
+  return {};
+}
+
+Status WebView2PageHost::keep_to_the_page() {
+  EventRegistrationToken token{};
+  HRESULT failed = S_OK;
+  const auto check = [&failed](HRESULT result) {
+    if (FAILED(result) && SUCCEEDED(failed)) failed = result;
+  };
+  // Only our own page is ever shown: a navigation elsewhere (a clicked link, a dropped file, a
+  // script) is cancelled, in the page and in any frame of it.
+  check(view_->add_NavigationStarting(
+      callback<ICoreWebView2NavigationStartingEventHandler>(
+          [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            if (!shows_own_page(taken_text([args](LPWSTR* uri) { return args->get_Uri(uri); }))) {
+              return args->put_Cancel(TRUE);
+            }
+            // A new document of ours: events wait until it has loaded.
+            page_ready_ = false;
+            return S_OK;
+          })
+          .Get(),
+      &token));
+  check(view_->add_FrameNavigationStarting(
+      callback<ICoreWebView2NavigationStartingEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            if (shows_own_page(taken_text([args](LPWSTR* uri) { return args->get_Uri(uri); }))) return S_OK;
+            return args->put_Cancel(TRUE);
+          })
+          .Get(),
+      &token));
+  check(view_->add_NavigationCompleted(
+      callback<ICoreWebView2NavigationCompletedEventHandler>(
+          [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+            BOOL success = FALSE;
+            args->get_IsSuccess(&success);
+            if (success && shows_own_page(taken_text([sender](LPWSTR* uri) { return sender->get_Source(uri); }))) {
+              page_loaded();
+            }
+            return S_OK;
+          })
+          .Get(),
+      &token));
+  // Handled without a window given: none opens.
+  check(view_->add_NewWindowRequested(callback<ICoreWebView2NewWindowRequestedEventHandler>(
+                                          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                                            return args->put_Handled(TRUE);
+                                          })
+                                          .Get(),
+                                      &token));
+  // The page asks for no permission: it reads the clipboard through the window shell.
+  check(view_->add_PermissionRequested(callback<ICoreWebView2PermissionRequestedEventHandler>(
+                                           [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                                             return args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+                                           })
+                                           .Get(),
+                                       &token));
+  if (auto downloads = query<ICoreWebView2_4>(view_.Get())) {
+    check(downloads->add_DownloadStarting(callback<ICoreWebView2DownloadStartingEventHandler>(
+                                              [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                                                args->put_Handled(TRUE);
+                                                return args->put_Cancel(TRUE);
+                                              })
+                                              .Get(),
+                                          &token));
+  }
+  // A page process that ended or hangs is replaced by reloading the page; without the browser
+  // process there is no web view left, and the program ends.
+  check(view_->add_ProcessFailed(
+      callback<ICoreWebView2ProcessFailedEventHandler>(
+          [this](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+            args->get_ProcessFailedKind(&kind);
+            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+              fail_late("the web view's browser process has ended");
+            } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                       kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+              page_ready_ = false;
+              sender->Reload();
+            }
+            return S_OK;
+          })
+          .Get(),
+      &token));
+  if (FAILED(failed)) return fail(failure_text("the web view's navigation cannot be guarded", failed));
+  return {};
+}
+
+Status WebView2PageHost::serve_page_files() {
+  // Every request of every kind comes here: our origin is answered from the executable, and
+  // everything else is refused before it reaches a network.
+  if (const HRESULT added = view_->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+      FAILED(added)) {
+    return fail(failure_text("the page's files cannot be served", added));
+  }
+  EventRegistrationToken token{};
+  if (const HRESULT added = view_->add_WebResourceRequested(
+          callback<ICoreWebView2WebResourceRequestedEventHandler>(
+              [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                serve_request(args);
+                return S_OK;
+              })
+              .Get(),
+          &token);
+      FAILED(added)) {
+    return fail(failure_text("the page's files cannot be served", added));
+  }
+  return {};
+}
+
+void WebView2PageHost::serve_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(&request)) || !request) return;
+  const PageResponse answer =
+      page_response(taken_text([&request](LPWSTR* uri) { return request->get_Uri(uri); }));
+  ComPtr<IStream> body;
+  body.Attach(::SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
+                                  static_cast<UINT>(answer.body.size())));
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  if (SUCCEEDED(environment_->CreateWebResourceResponse(body.Get(), answer.status, wide(answer.reason).c_str(),
+                                                        wide(answer.headers).c_str(), &response))) {
+    args->put_Response(response.Get());
+  }
+}
+
+Status WebView2PageHost::connect_bridge() {
+  EventRegistrationToken token{};
+  if (const HRESULT added = view_->add_WebMessageReceived(
+          callback<ICoreWebView2WebMessageReceivedEventHandler>(
+              [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                answer_web_message(args);
+                return S_OK;
+              })
+              .Get(),
+          &token);
+      FAILED(added)) {
+    return fail(failure_text("the page's messages cannot be received", added));
+  }
+  return {};
+}
+
+Status WebView2PageHost::inject_bridge_then_navigate() {
+  auto script = read_embedded(quillet_bridge_files(), "bridge.js");
+  if (!script) return fail("the bridge script is missing: " + script.error());
+  // The page is loaded only once the script is in place, so its first document has the bridge.
+  auto injected = callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+      [this, alive = alive_](HRESULT result, LPCWSTR) {
+        if (!*alive) return S_OK;
+        if (FAILED(result)) {
+          fail_late(failure_text("the bridge script cannot be added", result));
+          return S_OK;
+        }
+        const std::wstring entry = wide(std::string(kPageOrigin) + "/" + options_.entry);
+        if (const HRESULT navigated = view_->Navigate(entry.c_str()); FAILED(navigated)) {
+          fail_late(failure_text("the page cannot be loaded", navigated));
+        }
+        return S_OK;
+      });
+  if (const HRESULT added = view_->AddScriptToExecuteOnDocumentCreated(wide(*script).c_str(), injected.Get());
+      FAILED(added)) {
+    return fail(failure_text("the bridge script cannot be added", added));
+  }
+  return {};
+}
+
+void WebView2PageHost::answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  const std::string frame = taken_text([args](LPWSTR* text) { return args->TryGetWebMessageAsString(text); });
+  const auto message = page::read_web_message(frame);
+  if (!message) return;
+  if (!shows_own_page(taken_text([args](LPWSTR* source) { return args->get_Source(source); }))) {
+    answer(message->id, fail(std::string(page::kNotOwnPage)));
+  } else if (message->kind == page::CallKind::command) {
+    answer(message->id, handle_message_(message->body));
+  } else {
+    answer(message->id, serve_window(window_, message->body));
+  }
+}
+
+void WebView2PageHost::answer(std::uint64_t id, Result<std::string> result) {
+  if (result && result->size() > options_.longest_answer) {
+    result = fail(page::oversized_answer(result->size(), options_.longest_answer));
+  }
+  const std::wstring envelope = wide(page::answer_envelope(id, result));
+  // The engine refuses a text that is no JSON; the page still hears about it.
+  if (FAILED(view_->PostWebMessageAsJson(envelope.c_str())) && result) {
+    view_->PostWebMessageAsJson(wide(page::answer_envelope(id, fail(std::string(page::kAnswerNotJson)))).c_str());
+  }
+}
+
+void WebView2PageHost::page_loaded() {
+  page_ready_ = true;
+  for (const auto& event : std::exchange(pending_events_, {})) post(page::event_envelope(event));
+}
+
+void WebView2PageHost::emit(std::string_view event) {
+  if (!page_ready_) {
+    pending_events_.emplace_back(event);
+    return;
+  }
+  post(page::event_envelope(event));
+}
+
+void WebView2PageHost::post(const std::string& json) {
+  if (view_) view_->PostWebMessageAsJson(wide(json).c_str());
+}
+
+void WebView2PageHost::fit_to_window() {
+  if (!controller_ || window_ == nullptr) return;
+  RECT client{};
+  if (::GetClientRect(window_, &client)) controller_->put_Bounds(client);
+}
+
+void WebView2PageHost::follow_window_move() {
+  if (controller_) controller_->NotifyParentWindowPositionChanged();
+}
+
+void WebView2PageHost::take_focus() {
+  if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+Status WebView2PageHost::outcome() const {
+  if (failure_) return fail(*failure_);
+  return {};
+}
+
+void WebView2PageHost::fail_late(const std::string& text) {
+  if (!failure_) failure_ = text;
+  ::PostQuitMessage(0);
+}
+
+Result<std::unique_ptr<PageHost>> make_page_host(const AppConfig& config) {
+  auto create = load_webview2();
+  if (!create) return fail(create.error());
+  auto folder = local_app_data_dir(config.identifier);
+  if (!folder) return fail("the web view's profile folder cannot be found: " + folder.error());
+  const char* automation = std::getenv("QUILLET_AUTOMATION");
+  return std::make_unique<WebView2PageHost>(
+      std::move(*create), WebView2PageHost::Options{(*folder / L"WebView2").wstring(),
+                                                    automation != nullptr && std::string_view(automation) == "1",
+                                                    std::string(config.page_entry), kLongestPageAnswer});
+}
+
+}  // namespace quillet::win32

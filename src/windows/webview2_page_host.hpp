@@ -1,0 +1,88 @@
+#pragma once
+
+#include <WebView2.h>
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "page/envelope.hpp"
+#include "windows/page_host.hpp"
+#include "windows/webview2_loader.hpp"
+
+namespace quillet::win32 {
+
+// The page's one origin, the same on every run, so what the page keeps in local storage
+// (language, dark look) lasts. The page host answers every request to it from the executable
+// and refuses every other request, so nothing is ever looked up or fetched. A .localhost name
+// is a secure context for the engine, which its clipboard API asks for.
+inline constexpr char kPageOrigin[] = "http://quillet.localhost";
+
+// The longest text the page's script engine holds, in UTF-16 code units; each answer goes to
+// the page as one. (A UTF-8 text has at least as many bytes as UTF-16 code units.)
+inline constexpr std::size_t kLongestPageAnswer = (std::size_t{1} << 29) - 24;
+
+// The page in a WebView2 controller in the window's client area: the environment (its profile
+// in `user_data_folder`), then the controller, then the settings, the guards, the bridge
+// script, and the page. Every step after attach() is asynchronous; a step that fails ends the
+// message loop and outcome() tells why.
+class WebView2PageHost final : public PageHost {
+ public:
+  struct Options {
+    std::wstring user_data_folder;
+    // The developer tools, for a test harness only.
+    bool automation = false;
+    // The page's entry file, as the configuration names it.
+    std::string entry = "index.html";
+    // Longer answers are refused with their size.
+    std::size_t longest_answer = kLongestPageAnswer;
+  };
+
+  WebView2PageHost(CreateEnvironment create_environment, Options options);
+  WebView2PageHost(const WebView2PageHost&) = delete;
+  WebView2PageHost& operator=(const WebView2PageHost&) = delete;
+  ~WebView2PageHost() override;
+
+  Status attach(HWND window, platform::MessageHandler handle_message) override;
+  void fit_to_window() override;
+  void follow_window_move() override;
+  void take_focus() override;
+  [[nodiscard]] Status outcome() const override;
+  void emit(std::string_view event) override;
+
+ private:
+  HRESULT environment_created(HRESULT result, ICoreWebView2Environment* environment);
+  HRESULT controller_created(HRESULT result, ICoreWebView2Controller* controller);
+  Status set_up_view();
+  Status apply_settings();
+  Status keep_to_the_page();
+  Status serve_page_files();
+  Status connect_bridge();
+  Status inject_bridge_then_navigate();
+  void fail_late(const std::string& text);
+
+  void answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+  void serve_request(ICoreWebView2WebResourceRequestedEventArgs* args);
+  void page_loaded();
+  void answer(std::uint64_t id, Result<std::string> result);
+  void post(const std::string& json);
+
+  CreateEnvironment create_environment_;
+  Options options_;
+  HWND window_ = nullptr;
+  platform::MessageHandler handle_message_;
+  Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
+  Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;
+  Microsoft::WRL::ComPtr<ICoreWebView2> view_;
+  bool page_ready_ = false;
+  std::vector<std::string> pending_events_;
+  std::optional<std::string> failure_;
+  // Cleared when this host goes, so a creation step finishing later does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quillet::win32

@@ -1,0 +1,77 @@
+#include "page/content.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace quillet::page {
+namespace {
+
+TEST(PageFileFor, NamesTheEmbeddedFileAndRefusesWhatCouldLeaveThePage) {
+  struct Case {
+    const char* path;
+    std::optional<std::string> file;
+  };
+  const Case cases[] = {
+      {"/", "index.html"},
+      {"", "index.html"},
+      {"/?lang=de", "index.html"},
+      {"/#editor", "index.html"},
+      {"/index.html", "index.html"},
+      {"/assets/app.css?v=2#x", "assets/app.css"},
+      {"/assets/parts/editor.js", "assets/parts/editor.js"},
+      {"/../secret", std::nullopt},
+      {"/assets/../index.html", std::nullopt},
+      {"/assets/./app.css", std::nullopt},
+      {"/assets//app.css", std::nullopt},
+      {"/assets/", std::nullopt},
+      {"/assets\\..\\x", std::nullopt},
+      {"/%2e%2e/x", "%2e%2e/x"},  // never decoded, so it names no file of ours
+  };
+  for (const auto& c : cases) EXPECT_EQ(page_file_for(c.path), c.file) << c.path;
+}
+
+TEST(MimeTypeFor, GivesScriptsAJavaScriptTypeAndUnknownFilesNone) {
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"index.html", "text/html; charset=utf-8"},
+      {"assets/main.js", "text/javascript; charset=utf-8"},
+      {"assets/app.css", "text/css; charset=utf-8"},
+      {"icon.svg", "image/svg+xml"},
+      {"icon.png", "image/png"},
+      {"notes.txt", "application/octet-stream"},
+      {"js", "application/octet-stream"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mime_type_for(c.path), c.type) << c.path;
+}
+
+TEST(IsOfOrigin, AcceptsTheOriginAndItsPathsOnly) {
+  struct Case {
+    const char* url;
+    bool own;
+  };
+  const Case cases[] = {
+      {"http://quillet.localhost/index.html", true},
+      {"http://quillet.localhost", true},
+      {"http://quillet.localhost/", true},
+      {"http://quillet.localhost.evil.example/", false},
+      {"http://quillet.localhost:8080/", false},
+      {"https://quillet.localhost/", false},
+      {"file:///C:/index.html", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_of_origin(c.url, "http://quillet.localhost"), c.own) << c.url;
+}
+
+TEST(ContentSecurityPolicy, AllowsOnlyThePagesOwnFiles) {
+  EXPECT_TRUE(kContentSecurityPolicy.starts_with("default-src 'self'; script-src 'self';"));
+  EXPECT_EQ(kContentSecurityPolicy.find("unsafe"), std::string_view::npos);
+  EXPECT_NE(kContentSecurityPolicy.find("object-src 'none'"), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace quillet::page

@@ -1,0 +1,397 @@
+#include "windows/webview2_page_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app_config.hpp"
+#include "json/json_writer.hpp"
+#include "shell/dispatcher.hpp"
+#include "webview2_doubles.hpp"
+#include "window_support.hpp"
+#include "windows/windows_platform.hpp"
+
+namespace quillet::win32 {
+namespace {
+
+using namespace quillet::win32::testing;
+
+constexpr char kOwnPage[] = "http://quillet.localhost/index.html";
+
+// The Windows platform with the WebView2 page host over the test doubles: a real window, a
+// real dispatcher with one command ("echo", answering its `text`), and an environment double
+// the test completes step by step.
+class PageHostTest : public ::testing::Test {
+ public:
+  PageHostTest() {
+    become_dpi_aware();
+    registered = dispatcher.add("echo",
+                             [](const shell::Arguments& args) -> shell::CommandResult {
+                               auto text = args.string("text");
+                               if (!text) return fail(text.error());
+                               if (*text == "fail") return fail("无法读取历史记录: caf\xe9");
+                               return json::quoted(*text);
+                             });
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(registered, Status());
+    build();
+  }
+
+  // A new platform and page host over the current doubles.
+  void build() {
+    system.reset();
+    auto page = std::make_unique<WebView2PageHost>(
+        [this](const std::wstring& folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+          user_data_folder = folder;
+          environment_wanted = done;
+          return creation_result;
+        },
+        WebView2PageHost::Options{L"C:\\profile", false, "index.html", longest_answer});
+    host = page.get();
+    platform::WindowEventHandlers handlers;
+    handlers.close_requested = [] { return true; };
+    system = std::make_unique<WindowsPlatform>(
+        kAppConfig, std::move(page), [this](std::string_view message) { return dispatcher.dispatch_message(message); },
+        std::move(handlers));
+  }
+
+  // Creates the window and completes the environment and the controller.
+  void start() {
+    ASSERT_EQ(system->create_window(), Status());
+    complete_creation();
+  }
+
+  void complete_creation() {
+    ASSERT_TRUE(environment_wanted);
+    environment_wanted->Invoke(S_OK, environment.Get());
+    ASSERT_TRUE(environment->controller_wanted);
+    environment->controller_wanted->Invoke(S_OK, controller.Get());
+  }
+
+  // Starts, lets the bridge script in, and loads the page.
+  void start_and_load() {
+    start();
+    load_page();
+  }
+
+  void load_page() {
+    ASSERT_TRUE(view().script_added);
+    view().script_added->Invoke(S_OK, L"script");
+    complete_navigation(kOwnPage, true);
+  }
+
+  void complete_navigation(const std::string& uri, bool success) {
+    view().source = uri;
+    auto starting = make_double<NavigationStartingArgs>(uri);
+    view().navigation_starting->Invoke(&view(), starting.Get());
+    view().navigation_completed->Invoke(&view(), make_double<NavigationCompletedArgs>(success).Get());
+  }
+
+  void send(const std::string& frame, const std::string& source = kOwnPage) {
+    view().message_received->Invoke(&view(), make_double<WebMessageArgs>(source, frame).Get());
+  }
+
+  WebViewDouble& view() { return *controller->view.Get(); }
+
+  shell::Dispatcher dispatcher;
+  Status registered;
+  std::size_t longest_answer = kLongestPageAnswer;
+  HRESULT creation_result = S_OK;
+  std::wstring user_data_folder;
+  ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> environment_wanted;
+  ComPtr<EnvironmentDouble> environment = make_double<EnvironmentDouble>();
+  ComPtr<ControllerDouble> controller = make_double<ControllerDouble>();
+  WebView2PageHost* host = nullptr;
+  std::unique_ptr<WindowsPlatform> system;
+};
+
+TEST_F(PageHostTest, PutsTheViewInTheWindowWithItsSettingsAndGuardsBeforeThePage) {
+  start();
+  EXPECT_EQ(user_data_folder, L"C:\\profile");
+  EXPECT_EQ(environment->parent, system->window_handle());
+  const std::map<std::string, bool> expected{
+      {"AreDevToolsEnabled", false},          {"AreDefaultContextMenusEnabled", false},
+      {"IsStatusBarEnabled", false},          {"IsZoomControlEnabled", false},
+      {"AreDefaultScriptDialogsEnabled", false}, {"AreHostObjectsAllowed", false},
+      {"AreBrowserAcceleratorKeysEnabled", false}, {"IsGeneralAutofillEnabled", false},
+      {"IsPasswordAutosaveEnabled", false},   {"IsPinchZoomEnabled", false},
+      {"IsSwipeNavigationEnabled", false},
+  };
+  EXPECT_EQ(view().settings->values, expected);
+  EXPECT_EQ(controller->zoom, 1.0);
+  for (const auto* handler : {static_cast<IUnknown*>(view().navigation_starting.Get()),
+                              static_cast<IUnknown*>(view().frame_navigation_starting.Get()),
+                              static_cast<IUnknown*>(view().new_window_requested.Get()),
+                              static_cast<IUnknown*>(view().permission_requested.Get()),
+                              static_cast<IUnknown*>(view().download_starting.Get()),
+                              static_cast<IUnknown*>(view().process_failed.Get()),
+                              static_cast<IUnknown*>(view().resource_requested.Get()),
+                              static_cast<IUnknown*>(view().message_received.Get())}) {
+    EXPECT_NE(handler, nullptr);
+  }
+  // Every request comes to the page host; the page waits for the bridge script.
+  const std::string all = "filter * " + std::to_string(static_cast<int>(COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+  EXPECT_EQ(view().calls, (std::vector<std::string>{all, "script"}));
+  EXPECT_NE(view().script.find(L"Object.defineProperty(window, \"quillet\""), std::wstring::npos);
+
+  view().script_added->Invoke(S_OK, L"script");
+  EXPECT_EQ(view().calls.back(), std::string("navigate ") + kOwnPage);
+}
+
+TEST_F(PageHostTest, ServesThePageFilesFromTheExecutableAndRefusesEveryOtherRequest) {
+  start();
+  struct Case {
+    const char* uri;
+    int status;
+    const char* type;
+    const char* body_start;
+  };
+  const Case cases[] = {
+      {"http://quillet.localhost/", 200, "Content-Type: text/html; charset=utf-8", "<!"},
+      {"http://quillet.localhost/index.html?x=1", 200, "Content-Type: text/html; charset=utf-8", "<!"},
+      {"http://quillet.localhost/assets/app.css", 200, "Content-Type: text/css; charset=utf-8", ""},
+      {"http://quillet.localhost/assets/main.js", 200, "Content-Type: text/javascript; charset=utf-8", ""},
+      {"http://quillet.localhost/assets/missing.js", 404, "Content-Type: text/plain", "not found"},
+      {"http://quillet.localhost/../index.html", 404, "Content-Type: text/plain", "not found"},
+      {"https://quillet.localhost/index.html", 403, "", ""},
+      {"http://quillet.localhost.example/index.html", 403, "", ""},
+      {"http://203.0.113.7/", 403, "", ""},
+  };
+  for (const auto& c : cases) {
+    auto args = make_double<ResourceRequestedArgs>(c.uri);
+    view().resource_requested->Invoke(&view(), args.Get());
+    ASSERT_TRUE(args->response) << c.uri;
+    const auto& response = *static_cast<ResourceResponse*>(args->response.Get());
+    EXPECT_EQ(response.status, c.status) << c.uri;
+    EXPECT_TRUE(response.headers.starts_with(c.type)) << c.uri << ": " << response.headers;
+    EXPECT_TRUE(response.body.starts_with(c.body_start)) << c.uri;
+    const bool served = c.status == 200;
+    EXPECT_EQ(response.headers.find("Content-Security-Policy: default-src 'self'") != std::string::npos, served)
+        << c.uri;
+    if (served) {
+      EXPECT_GT(response.body.size(), 100u) << c.uri << " arrives whole, unpacked";
+    }
+  }
+}
+
+TEST_F(PageHostTest, AnswersEachCallThroughTheDispatcherWithItsValue) {
+  start_and_load();
+  struct Case {
+    const char* frame;
+    const char* source;
+    const char* posted;  // nothing for a frame that is no call
+  };
+  const Case cases[] = {
+      {R"(c1:{"cmd":"echo","args":{"text":"ü 😀"}})", kOwnPage, R"({"id":1,"ok":"ü 😀"})"},
+      {R"(c2:{"cmd":"echo","args":{"text":"fail"}})", kOwnPage, "{\"id\":2,\"error\":\"无法读取历史记录: caf\xef\xbf\xbd\"}"},
+      {R"(c3:{"cmd":"Echo","args":{}})", kOwnPage, nullptr},  // filled in below: the dispatcher's own error
+      {R"(c4:{"cmd":"echo","args":{"text":"x"}})", "http://quillet.localhost.example/",
+       R"({"id":4,"error":"bridge: calls are answered only for the program's own page"})"},
+      {"s5:no-such-service", kOwnPage, R"({"id":5,"error":"bridge: no such window service"})"},
+      {"s6:toggle-maximize", kOwnPage, R"({"id":6,"ok":null})"},
+      {"not a call", kOwnPage, nullptr},
+  };
+  for (const auto& c : cases) {
+    view().posted.clear();
+    send(c.frame, c.source);
+    if (std::string_view(c.frame).starts_with("c3:")) {
+      ASSERT_EQ(view().posted.size(), 1u);
+      EXPECT_TRUE(view().posted[0].starts_with(R"({"id":3,"error":"bridge: )")) << view().posted[0];
+      continue;
+    }
+    if (c.posted == nullptr) {
+      EXPECT_TRUE(view().posted.empty()) << c.frame;
+      continue;
+    }
+    EXPECT_EQ(view().posted, std::vector<std::string>{c.posted}) << c.frame;
+  }
+  EXPECT_TRUE(::IsZoomed(system->window_handle())) << "toggle-maximize maximized the window";
+}
+
+class SmallPageTest : public PageHostTest {
+ protected:
+  SmallPageTest() { longest_answer = 16; }
+};
+
+TEST_F(SmallPageTest, RefusesAnAnswerTooLargeForThePageAndOneTheEngineTakesForNoJson) {
+  start_and_load();
+  send(R"(c1:{"cmd":"echo","args":{"text":"a text longer than sixteen bytes"}})");
+  ASSERT_EQ(view().posted.size(), 1u);
+  EXPECT_EQ(view().posted[0], R"({"id":1,"error":"bridge: the answer is too large for the page: 0 MiB, more than 0 MiB"})");
+
+  view().refuse_posts = true;
+  send(R"(c2:{"cmd":"echo","args":{"text":"x"}})");
+  EXPECT_EQ(view().posted.size(), 1u) << "the refused answer is not posted";
+}
+
+TEST_F(PageHostTest, HoldsEventsUntilThePageHasLoadedThenDeliversThemInOrder) {
+  host->emit("dock-collapsed");  // before the view exists
+  start();
+  view().script_added->Invoke(S_OK, L"script");
+  host->emit("dock-expanded");
+  EXPECT_TRUE(view().posted.empty());
+  complete_navigation("http://quillet.localhost/index.html", false);
+  EXPECT_TRUE(view().posted.empty()) << "a failed load delivers nothing";
+
+  complete_navigation(kOwnPage, true);
+  EXPECT_EQ(view().posted,
+            (std::vector<std::string>{R"({"event":"dock-collapsed"})", R"({"event":"dock-expanded"})"}));
+  host->emit("close-choice-requested");
+  EXPECT_EQ(view().posted.back(), R"({"event":"close-choice-requested"})");
+
+  // A reload holds them again until the new document has loaded.
+  view().posted.clear();
+  view().navigation_starting->Invoke(&view(), make_double<NavigationStartingArgs>(kOwnPage).Get());
+  host->emit("tray-expand-requested");
+  EXPECT_TRUE(view().posted.empty());
+  view().navigation_completed->Invoke(&view(), make_double<NavigationCompletedArgs>(true).Get());
+  EXPECT_EQ(view().posted, std::vector<std::string>{R"({"event":"tray-expand-requested"})"});
+}
+
+TEST_F(PageHostTest, ShowsNothingButThePage) {
+  start_and_load();
+  struct Case {
+    const char* uri;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"http://quillet.localhost/index.html", false},
+      {"http://quillet.localhost/", false},
+      {"https://example.com/", true},
+      {"file:///C:/Users/me/notes.txt", true},  // a dropped file
+      {"http://quillet.localhost.example/", true},
+      {"about:blank", true},
+      {"javascript:alert(1)", true},
+  };
+  for (const auto& c : cases) {
+    auto top = make_double<NavigationStartingArgs>(c.uri);
+    view().navigation_starting->Invoke(&view(), top.Get());
+    EXPECT_EQ(top->cancelled, c.cancelled) << "page: " << c.uri;
+    auto frame = make_double<NavigationStartingArgs>(c.uri);
+    view().frame_navigation_starting->Invoke(&view(), frame.Get());
+    EXPECT_EQ(frame->cancelled, c.cancelled) << "frame: " << c.uri;
+  }
+
+  auto window = make_double<NewWindowArgs>();
+  view().new_window_requested->Invoke(&view(), window.Get());
+  EXPECT_TRUE(window->handled) << "handled without a window: none opens";
+  auto permission = make_double<PermissionArgs>();
+  view().permission_requested->Invoke(&view(), permission.Get());
+  EXPECT_EQ(permission->state, COREWEBVIEW2_PERMISSION_STATE_DENY);
+  auto download = make_double<DownloadArgs>();
+  view().download_starting->Invoke(&view(), download.Get());
+  EXPECT_TRUE(download->cancelled);
+}
+
+TEST_F(PageHostTest, FollowsTheWindowsSizeMovesAndFocus) {
+  start();
+  const HWND window = system->window_handle();
+  ASSERT_TRUE(controller->bounds);
+  ASSERT_EQ(system->window().set_size({700, 500}), Status());
+  ASSERT_TRUE(pump_until([&] { return client_size(window).cx != 0; }));
+  const SIZE client = client_size(window);
+  EXPECT_EQ(controller->bounds->right - controller->bounds->left, client.cx);
+  EXPECT_EQ(controller->bounds->bottom - controller->bounds->top, client.cy);
+  EXPECT_EQ(client.cx, 700);
+
+  const int notices = controller->position_notices;
+  ASSERT_EQ(system->window().set_outer_position({40, 60}), Status());
+  EXPECT_GT(controller->position_notices, notices);
+
+  const int moves = controller->focus_moves;
+  ::SetFocus(nullptr);
+  ::SetFocus(window);
+  EXPECT_GT(controller->focus_moves, moves) << "the focus goes on to the page";
+}
+
+TEST_F(PageHostTest, ReloadsAPageWhoseProcessEnded) {
+  start_and_load();
+  view().calls.clear();
+  view().process_failed->Invoke(
+      &view(), make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED).Get());
+  EXPECT_EQ(view().calls, std::vector<std::string>{"reload"});
+  host->emit("dock-expanded");
+  EXPECT_TRUE(view().posted.empty()) << "events wait for the reloaded page";
+  EXPECT_EQ(host->outcome(), Status());
+}
+
+// A failure after attach() has returned ends the message loop, and run() reports it, so the
+// program ends as for a failure at start (status 101 with the text).
+TEST_F(PageHostTest, AFailureReportedLateEndsTheRunWithItsReason) {
+  struct Case {
+    const char* name;
+    std::function<void(PageHostTest&)> fail;
+    const char* reason_start;
+  };
+  const Case cases[] = {
+      {"environment", [](PageHostTest& t) { t.environment_wanted->Invoke(E_ACCESSDENIED, nullptr); },
+       "the web view's environment cannot be created: "},
+      {"controller",
+       [](PageHostTest& t) {
+         t.environment_wanted->Invoke(S_OK, t.environment.Get());
+         t.environment->controller_wanted->Invoke(E_FAIL, nullptr);
+       },
+       "the web view cannot be created: "},
+      {"browser process",
+       [](PageHostTest& t) {
+         t.complete_creation();
+         t.load_page();
+         t.view().process_failed->Invoke(
+             &t.view(),
+             make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED).Get());
+       },
+       "the web view's browser process has ended"},
+  };
+  for (const auto& c : cases) {
+    environment = make_double<EnvironmentDouble>();
+    controller = make_double<ControllerDouble>();
+    build();
+    ASSERT_EQ(system->create_window(), Status()) << c.name;
+    c.fail(*this);
+    const Status ran = system->run();
+    ASSERT_FALSE(ran) << c.name;
+    EXPECT_TRUE(ran.error().starts_with(c.reason_start)) << c.name << ": " << ran.error();
+  }
+}
+
+TEST_F(PageHostTest, AFailureToStartCreatingIsAFailureAtStart) {
+  creation_result = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  const Status created = system->create_window();
+  ASSERT_FALSE(created);
+  EXPECT_TRUE(created.error().starts_with("the web view cannot be created: ")) << created.error();
+}
+
+TEST_F(PageHostTest, PasteReadsTheClipboardsTextWithoutTakingItOver) {
+  start_and_load();
+  // Another window puts text on the clipboard and owns it.
+  const HWND other = ::CreateWindowExW(0, L"STATIC", L"owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  const std::u16string text = u"Zeile 1\r\n第二行 😀";
+  ASSERT_TRUE(::OpenClipboard(other));
+  ::EmptyClipboard();
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+  auto* units = static_cast<char16_t*>(::GlobalLock(memory));
+  std::copy(text.begin(), text.end(), units);
+  units[text.size()] = u'\0';
+  ::GlobalUnlock(memory);
+  ASSERT_NE(::SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+  ::CloseClipboard();
+
+  send("s9:read-clipboard-text");
+  EXPECT_EQ(view().posted.back(), "{\"id\":9,\"ok\":\"Zeile 1\\r\\n第二行 😀\"}");
+  EXPECT_EQ(::GetClipboardOwner(), other) << "reading leaves the clipboard with its owner";
+
+  ASSERT_TRUE(::OpenClipboard(other));
+  ::EmptyClipboard();
+  ::CloseClipboard();
+  send("s10:read-clipboard-text");
+  EXPECT_EQ(view().posted.back(), R"({"id":10,"ok":""})");
+  ::DestroyWindow(other);
+}
+
+}  // namespace
+}  // namespace quillet::win32
