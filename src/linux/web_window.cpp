@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "json/json_writer.hpp"
+#include "linux/desktop_languages.hpp"
 #include "linux/page_scheme.hpp"
 #include "linux/xdg_paths.hpp"
 
@@ -50,6 +51,39 @@ bool is_own_page(const AppConfig& config, const char* uri) {
   g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   return parsed != nullptr && g_strcmp0(g_uri_get_scheme(parsed), std::string(config.page_scheme).c_str()) == 0 &&
          g_strcmp0(g_uri_get_host(parsed), std::string(config.page_host).c_str()) == 0;
+}
+
+// The page takes its language from the engine's list of languages, which the engine would
+// fill from LC_CTYPE alone: it is the desktop's list instead, as every GTK program reads it. A
+// desktop that names no language (the C locale) says so ("und", undetermined), where the
+// engine would make American English of it.
+std::vector<std::string> page_languages() {
+  std::vector<std::string> tags = desktop_language_tags();
+  if (tags.empty()) tags.emplace_back("und");
+  return tags;
+}
+
+void tell_languages(WebKitWebContext* context, const std::vector<std::string>& tags) {
+  std::vector<const char*> list;
+  for (const std::string& tag : tags) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
+// The engine shows the page only the first of its languages, in navigator.languages too, so
+// a desktop list of French, then Korean would give the page nothing it speaks; the page gets
+// the whole list there.
+void show_all_languages(WebKitUserContentManager* content, const std::vector<std::string>& tags) {
+  std::string list = "[";
+  for (const std::string& tag : tags) list += (list.size() > 1 ? "," : "") + json::quoted(tag);
+  list += "]";
+  const std::string source = "(() => { const languages = Object.freeze(" + list +
+                             "); Object.defineProperty(Navigator.prototype, \"languages\", { configurable: true, get: "
+                             "() => languages }); })();";
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
 }
 
 // Only our own page is ever shown: navigations elsewhere (a clicked link, a dropped file)
@@ -126,7 +160,8 @@ WebWindow::WebWindow(const AppConfig& config, platform::MessageHandler handle_me
     : config_(config),
       handlers_(std::move(handlers)),
       bridge_(std::move(handle_message), window_services(), page_origin(config)),
-      automation_(automation_requested()) {}
+      automation_(automation_requested()),
+      languages_(page_languages()) {}
 
 WebWindow::~WebWindow() {
   if (window_.gtk_window() != nullptr) gtk_widget_destroy(GTK_WIDGET(window_.gtk_window()));
@@ -136,6 +171,7 @@ WebKitWebContext* WebWindow::create_context() {
   g_autoptr(WebKitWebsiteDataManager) data_manager = create_data_manager(config_);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  tell_languages(context, languages_);
   register_page_scheme(context, config_.page_scheme, config_.page_host, kPageResources);
 
   // A WebDriver session is accepted only when the test harness asks for it.
@@ -161,6 +197,7 @@ WebKitWebContext* WebWindow::create_context() {
 
 WebKitWebView* WebWindow::create_view(WebKitWebContext* context) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  show_all_languages(content, languages_);
   WebKitSettings* settings = webkit_settings_new();
   // A text tool gains nothing from GPU compositing and it costs memory.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -45,6 +47,7 @@ class WebWindow {
   Bridge bridge_;
   WebKitWebView* view_ = nullptr;
   bool automation_ = false;
+  std::vector<std::string> languages_;
 };
 
 }  // namespace quillet::gtk

@@ -6,6 +6,7 @@ import { appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, mkdtemp
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { forgetEndedDisplay, ownDisplay } from "./displays.mjs";
 import { artifactsDir, run, waitFor } from "./harness.mjs";
 
 const width = 1920;
@@ -129,6 +130,7 @@ export async function startCompositor(name) {
           if (process.env.QUILLET_DESKTOP_ENDED_FILE) appendFileSync(process.env.QUILLET_DESKTOP_ENDED_FILE, `${kept}\n`);
         }
         await stopGroup(child.pid);
+        if (desktop.owned) await forgetEndedDisplay(desktop.owned);
       } finally {
         rmSync(dir, { recursive: true, force: true });
       }
@@ -149,6 +151,7 @@ export async function startCompositor(name) {
       what: `${name} to manage windows on ${reported.DISPLAY}`,
     });
     desktop.display = reported.DISPLAY;
+    desktop.owned = ownDisplay(reported.DISPLAY);
     return desktop;
   } catch (error) {
     const text = desktop.log();

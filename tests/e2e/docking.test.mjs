@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
 
 import { currentDesktop, startCompositor } from "./desktops.mjs";
+import { forgetEndedDisplay, ownDisplay } from "./displays.mjs";
 import { run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
 
 const dockEvents = ["dock-collapsed", "dock-expanded", "dock-collapse-failed"];
@@ -369,13 +370,25 @@ async function startTwoMonitorDesktop() {
   const display = `:${number}`;
   const env = { ...process.env, DISPLAY: display };
   const processes = [];
-  const stop = () => processes.reverse().forEach((child) => child.kill());
+  let owned = null;
+  // Each process is waited for, so that the X server's lock is checked once it has ended.
+  const stop = async () => {
+    for (const child of processes.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) {
+        const ended = new Promise((done) => child.once("exit", done));
+        child.kill();
+        await ended;
+      }
+    }
+    if (owned) await forgetEndedDisplay(owned);
+  };
   try {
     processes.push(
       spawn("Xorg", [display, "-config", config, "-configdir", join(dir, "conf.d"), "-logfile", join(dir, "xorg.log"),
         "-noreset", "-nolisten", "tcp", "-sharevts", "-novtswitch"], { stdio: "ignore" }),
     );
     await waitFor(() => run("xdpyinfo", [], { env }).then(() => true), { what: `the X server on ${display}`, timeoutMs: 20000 });
+    owned = ownDisplay(display, processes[0].pid);
     const xrandr = (...args) => run("xrandr", args, { env });
     await xrandr("--newmode", "left", "148.5", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125");
     await xrandr("--newmode", "right", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730", "750");
@@ -389,7 +402,7 @@ async function startTwoMonitorDesktop() {
       what: "openbox",
     });
   } catch (error) {
-    stop();
+    await stop();
     throw error;
   }
   return { display, stop };
@@ -402,7 +415,7 @@ describe("edge docking on two monitors", () => {
     try {
       assert.equal(await app?.stop(), 0);
     } finally {
-      desktop?.stop();
+      await desktop?.stop();
     }
   };
   before(() =>

@@ -73,8 +73,9 @@ function environmentFor(home, logDir, extra) {
     XDG_CACHE_HOME: join(home, ".cache"),
     XDG_RUNTIME_DIR: join(home, "runtime"),
     // The page takes its language from the desktop's. The tests expect the one it picks when
-    // the desktop names none (Simplified Chinese), whatever the tester's own locale is; WebKit
-    // reads the locale the C library has set, and C.UTF-8 is on every Debian machine.
+    // the desktop names none (Simplified Chinese), whatever the tester's own locale is: LANGUAGE
+    // would come before the locale, and C.UTF-8 is on every Debian machine.
+    LANGUAGE: "",
     LC_ALL: "C.UTF-8",
     QUILLET_AUTOMATION: "1",
     QUILLET_BINARY: quilletBinary,

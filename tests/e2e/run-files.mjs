@@ -2,7 +2,10 @@
 // limit, so that one file's failure can neither hang the run nor reach the next file:
 // - before each file, the desktop's window manager must still be up, or the run stops at once;
 // - a file that runs past its limit is stopped and fails;
-// - whatever a file leaves running is stopped, named, and fails the file;
+// - whatever a file leaves running is stopped, named, and fails the file: the processes of its
+//   session and every process that inherited its mark, also in a session of its own;
+// - so does an X display it started whose server still runs, or whose lock and socket stayed in
+//   /tmp after the server ended (they are removed);
 // - what a file makes in the temporary folder is removed afterwards, or kept in
 //   build/e2e-artifacts when the file failed;
 // - a file that failed while a compositor it started ended on its own (Xwayland 22.1 under
@@ -11,10 +14,13 @@
 // Usage: node run-files.mjs [file.test.mjs…]   (all the test files beside this one by default)
 // QUILLET_TEST_FILE_MINUTES changes the limit per file.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { randomUUID } from "node:crypto";
 import { cpSync, existsSync, lstatSync, mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+
+import { forgetEndedDisplay, isAlive, ownedDisplays } from "./displays.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repoRoot = resolve(here, "..", "..");
@@ -59,15 +65,73 @@ async function stopSession(sid) {
   signalSession(sid, "SIGKILL");
 }
 
+/**
+ * The processes that carry `mark` in their environment: what a file started and what those
+ * started in turn, also where one went into a session of its own (a compositor and its
+ * helpers do). Others' processes, and this runner, do not carry it.
+ */
+function markedProcesses(mark) {
+  const marked = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!readFileSync(`/proc/${entry}/environ`, "latin1").split("\0").includes(`QUILLET_TEST_RUN=${mark}`)) continue;
+      const command = readFileSync(`/proc/${entry}/cmdline`, "latin1").split("\0").join(" ").trim();
+      marked.push({ pid: Number(entry), command });
+    } catch {
+      // Ended meanwhile, or not ours to read.
+    }
+  }
+  return marked;
+}
+
+function processesOf(sid, mark) {
+  const found = new Map();
+  for (const member of [...sessionMembers(sid), ...markedProcesses(mark)]) found.set(member.pid, member);
+  return [...found.values()];
+}
+
 /** Waits a moment for processes that are on their way out; answers the ones that stay. */
-async function leftovers(sid) {
+async function leftovers(sid, mark) {
   const deadline = Date.now() + graceMs;
-  let members = sessionMembers(sid);
+  let members = processesOf(sid, mark);
   while (members.length > 0 && Date.now() < deadline) {
     await sleep(100);
-    members = sessionMembers(sid);
+    members = processesOf(sid, mark);
   }
   return members;
+}
+
+function killAll(processes) {
+  for (const { pid } of processes) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // Gone already.
+    }
+  }
+}
+
+/** What is left of the X displays the file started: their servers, or their locks and sockets. */
+async function displayLeftovers(displaysFile) {
+  const problems = [];
+  for (const owned of ownedDisplays(displaysFile)) {
+    if (isAlive(owned.holder)) {
+      problems.push(`left the X server of display ${owned.display} running (${owned.holder}), now stopped`);
+      killAll([{ pid: owned.holder }]);
+      await waitForEnd(owned.holder);
+    }
+    const removed = await forgetEndedDisplay(owned);
+    if (removed.length > 0) {
+      problems.push(`left ${removed.join(" and ")} of display ${owned.display} behind, now removed`);
+    }
+  }
+  return problems;
+}
+
+async function waitForEnd(pid) {
+  const deadline = Date.now() + graceMs;
+  while (isAlive(pid) && Date.now() < deadline) await sleep(100);
 }
 
 let current = null;
@@ -79,11 +143,19 @@ for (const signal of ["SIGINT", "SIGTERM"]) {
 }
 
 /** Runs one file; answers what went wrong with it, if anything. */
-async function runFile(file, desktopEndedFile) {
-  // A session of its own (detached): everything the file starts can be found and stopped.
+async function runFile(file, desktopEndedFile, displaysFile) {
+  // A session of its own (detached), and a mark in the environment that everything it starts
+  // inherits: what the file leaves can be found and stopped.
+  const mark = randomUUID();
+  rmSync(displaysFile, { force: true });
   const child = spawn(process.execPath, ["--test", "--test-reporter=spec", file], {
     detached: true,
-    env: { ...process.env, QUILLET_DESKTOP_ENDED_FILE: desktopEndedFile },
+    env: {
+      ...process.env,
+      QUILLET_DESKTOP_ENDED_FILE: desktopEndedFile,
+      QUILLET_DISPLAYS_FILE: displaysFile,
+      QUILLET_TEST_RUN: mark,
+    },
     stdio: ["ignore", "inherit", "inherit"],
   });
   current = child.pid;
@@ -97,11 +169,13 @@ async function runFile(file, desktopEndedFile) {
   clearTimeout(timer);
   if (timedOut) problems.push(`ran past its limit of ${limitMs / 60000} minutes and was stopped`);
   else if (status !== 0) problems.push(`failed (${status})`);
-  const left = await leftovers(child.pid);
+  const left = await leftovers(child.pid, mark);
   if (left.length > 0) {
     problems.push(`left processes running, now stopped:\n${left.map((p) => `    ${p.pid} ${p.command}`).join("\n")}`);
     signalSession(child.pid, "SIGKILL");
+    killAll(left);
   }
+  problems.push(...(await displayLeftovers(displaysFile)));
   current = null;
   return problems;
 }
@@ -119,13 +193,15 @@ for (const file of testFiles()) {
   mkdirSync(artifactsDir, { recursive: true });
   const desktopEndedFile = join(artifactsDir, `${name}.desktops-ended`);
   rmSync(desktopEndedFile, { force: true });
-  let problems = await runFile(file, desktopEndedFile);
+  const displaysFile = join(artifactsDir, `${name}.displays`);
+  let problems = await runFile(file, desktopEndedFile, displaysFile);
   if (problems.length > 0 && existsSync(desktopEndedFile)) {
     const logs = readFileSync(desktopEndedFile, "utf8").trim().split("\n").join(", ");
     console.error(`\n${name}: a compositor it started ended on its own (logs: ${logs}); running the file once more\n`);
     rmSync(desktopEndedFile);
-    problems = await runFile(file, desktopEndedFile);
+    problems = await runFile(file, desktopEndedFile, displaysFile);
   }
+  rmSync(displaysFile, { force: true });
   const made = readdirSync(tmpdir()).filter((entry) => !there.has(entry));
   if (problems.length > 0) {
     const kept = join(artifactsDir, `${name}.tmp`);
