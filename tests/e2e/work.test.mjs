@@ -615,7 +615,7 @@ describe("history pane", () => {
     assert.equal(await app.driver.executeScript("return window.__xss ?? null"), null);
   });
 
-  test("filters by title, content and action code, trimmed and in any case", async () => {
+  test("filters by title, content, action code and the action's shown name, trimmed and in any case", async () => {
     const cases = [
       { filter: "", expect: [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha] },
       { filter: "   ", expect: [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha] },
@@ -625,7 +625,8 @@ describe("history pane", () => {
       { filter: "Mention Manual", expect: [titles.alpha] },
       { filter: "replace_all", expect: [titles.blank] },
       { filter: "自动", expect: [titles.auto] },
-      { filter: "auto save", expect: [] },
+      { filter: "auto save", expect: [titles.beta] },
+      { filter: "REPLACE all", expect: [titles.blank] },
       { filter: "'q' &", expect: [titles.markup] },
       { filter: "nowhere", expect: [] },
     ];
@@ -633,9 +634,30 @@ describe("history pane", () => {
       await fill(app, "historySearch", c.filter);
       const list = await listed();
       assert.deepEqual(list.titles, c.expect, `filter "${c.filter}"`);
-      assert.equal(list.empty === null, c.expect.length > 0, `empty block for "${c.filter}"`);
+      assert.equal(list.empty, c.expect.length > 0 ? null : "No matching entries", `empty block for "${c.filter}"`);
     }
     await fill(app, "historySearch", "");
+  });
+
+  test("in another language the filter matches the names shown there, and says so when nothing matches", async () => {
+    try {
+      await reloadWith(app, { "quillet.language": "zh-CN" });
+      const cases = [
+        { filter: "全部替换", expect: ["未命名文本"], empty: null },
+        { filter: "自动保存", expect: [titles.beta], empty: null },
+        { filter: "Replace all", expect: [], empty: "没有匹配的记录" },
+      ];
+      for (const c of cases) {
+        await fill(app, "historySearch", c.filter);
+        const list = await waitFor(async () => ((await listed()).titles.length > 0 || c.expect.length === 0) && listed(), {
+          what: `the list for "${c.filter}"`,
+        });
+        assert.deepEqual([list.titles, list.empty], [c.expect, c.empty], `filter "${c.filter}"`);
+      }
+    } finally {
+      await fill(app, "historySearch", "");
+      await reloadWith(app, { "quillet.language": "en" });
+    }
   });
 
   test("a click restores the record into the editor and selects the current match, storing nothing", async () => {
@@ -732,7 +754,7 @@ describe("history pane", () => {
         const block = await waitFor(
           () =>
             empty.driver.executeScript(`const block = document.querySelector("#historyList .history-empty");
-              return block && [block.querySelector("strong").textContent, block.querySelector("span").textContent];`),
+              return block && [block.querySelector("strong").textContent, block.querySelector("p").textContent];`),
           { what: `the empty block (${c.lang})` },
         );
         assert.deepEqual(block, [c.heading, c.line], c.lang);

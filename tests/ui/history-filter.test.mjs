@@ -31,3 +31,26 @@ test("matches title, content and action code joined by spaces, trimmed and in an
   ];
   for (const c of cases) assert.deepEqual(titles(filterHistory(records, c.filter)), c.expect, `filter "${c.filter}"`);
 });
+
+test("also matches each record's action under the name the page shows for it", () => {
+  const shownIn = {
+    en: { manual: "Manual save", autosave: "Auto save", replace_all: "Replace all", copy: "Copy" },
+    "zh-CN": { manual: "手动保存", autosave: "自动保存", replace_all: "全部替换", copy: "复制" },
+  };
+  const cases = [
+    { lang: "en", filter: "replace ALL", expect: ["Long"] },
+    { lang: "en", filter: "auto save", expect: ["Beta"] },
+    { lang: "zh-CN", filter: "全部替换", expect: ["Long"] },
+    // The stored codes, titles and contents still match whatever the language.
+    { lang: "zh-CN", filter: "AUTOSAVE", expect: ["Alpha notes", "Beta"] },
+    { lang: "zh-CN", filter: "自动", expect: ["Beta", "自动 title"] },
+    // Only the record's own action: the name of another language does not match.
+    { lang: "zh-CN", filter: "replace all", expect: [] },
+    // The name stands alone: a filter does not reach from the content into it.
+    { lang: "en", filter: "tail replace all", expect: [] },
+  ];
+  for (const c of cases) {
+    const shown = filterHistory(records, c.filter, (code) => shownIn[c.lang][code]);
+    assert.deepEqual(titles(shown), c.expect, `${c.lang} filter "${c.filter}"`);
+  }
+});

@@ -19,7 +19,7 @@ test("every language has every key of the fallback language, none of them empty"
 
 test("every text key the markup names is in the table", () => {
   const markup = readFileSync(new URL("../../ui/index.html", import.meta.url), "utf8");
-  const named = [...markup.matchAll(/data-i18n(?:-placeholder|-title)?="([^"]*)"/g)].map((m) => m[1]);
+  const named = [...markup.matchAll(/data-i18n(?:-[a-z-]+)?="([^"]*)"/g)].map((m) => m[1]);
   assert.ok(named.length > 0, "the markup names no key");
   assert.deepEqual(named.filter((key) => !fallbackKeys.includes(key)), []);
 });

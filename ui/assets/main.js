@@ -5,6 +5,7 @@ import { initHistory, loadHistory } from "./parts/history.js";
 import { applyLanguage, initLanguage } from "./parts/language.js";
 import { initSearch } from "./parts/search.js";
 import { applyTheme, initSettings, loadAutostart } from "./parts/settings.js";
+import { byId } from "./platform/dom.js";
 import { initStatus } from "./parts/status.js";
 import { initWindowDrag } from "./parts/window-drag.js";
 
@@ -22,3 +23,5 @@ applyLanguage();
 loadHistory();
 loadAutostart();
 setPinnedState(true);
+// Typing right after the start goes into the editor.
+byId("editor").focus();

@@ -18,10 +18,17 @@ function matchesFilter(item, filter) {
 
 /**
  * The records whose title, content and action code, joined by spaces, hold the typed text,
- * trimmed and in any case; all of them for a blank filter. The action code is matched as
- * stored, not by its shown name.
+ * trimmed and in any case, or whose action's shown name (`shownAction` of its code) holds it;
+ * all of them for a blank filter.
  */
-export function filterHistory(items, typed) {
+export function filterHistory(items, typed, shownAction = () => "") {
   const filter = typed.trim().toLowerCase();
-  return filter === "" ? items : items.filter((item) => matchesFilter(item, filter));
+  if (filter === "") return items;
+  // A listing names a handful of actions, each looked up once.
+  const nameHolds = new Map();
+  const actionNameHolds = (code) => {
+    if (!nameHolds.has(code)) nameHolds.set(code, holds(shownAction(code), filter));
+    return nameHolds.get(code);
+  };
+  return items.filter((item) => matchesFilter(item, filter) || actionNameHolds(item.action));
 }

@@ -5,7 +5,7 @@ import { translate } from "../logic/translate.js";
 import { byId, on } from "../platform/dom.js";
 import * as native from "../platform/native.js";
 import { copyResult } from "./editor.js";
-import { onLanguageApplied } from "./language.js";
+import { onLanguageApplied, setTooltip } from "./language.js";
 import { showCurrentSettings } from "./settings.js";
 import { setStatus } from "./status.js";
 
@@ -16,7 +16,9 @@ let collapsed = false;
 function updatePinButton() {
   const button = byId("pinBtn");
   button.classList.toggle("active", pinned);
+  button.setAttribute("aria-pressed", String(pinned));
   button.textContent = translate(pinned ? "pinOn" : "pinOff");
+  setTooltip(button, "pinTitle");
 }
 
 /** A failing `set_pinned` is left to reject: the button keeps its new look either way. */

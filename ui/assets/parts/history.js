@@ -1,6 +1,7 @@
 // The history pane: the stored snapshots as the native side lists them, filtered by the typed
 // text; a click on one hands its record to whoever the page named at start.
 import { filterHistory } from "../logic/history-filter.js";
+import { rovingTarget } from "../logic/roving.js";
 import { actionLabel, translate } from "../logic/translate.js";
 import { byId, on } from "../platform/dom.js";
 import * as native from "../platform/native.js";
@@ -15,6 +16,10 @@ let fetching = Promise.resolve();
 // The filter text the pane was last drawn through.
 let drawnFilter = "";
 let onPick = () => {};
+// The list is one stop of the Tab key: only the entry of this record takes the focus from
+// Tab; the arrow keys, Home and End move it. The record an entry shows, for each entry.
+let tabStopRecord = null;
+const recordOf = new WeakMap();
 
 /**
  * Brings the pane up to date with the history file: only the records appended since the last
@@ -62,9 +67,11 @@ async function fetchHistory() {
 /** Draws the records through the filter field's text. Record texts only ever become DOM text. */
 export function renderHistory() {
   const list = byId("historyList");
+  const hadFocus = list.contains(document.activeElement);
   drawnFilter = byId("historySearch").value;
-  const shown = filterHistory(historyItems, drawnFilter);
-  list.replaceChildren(shown.length === 0 ? emptyBlock() : entriesFor(shown));
+  const shown = filterHistory(historyItems, drawnFilter, actionLabel);
+  list.replaceChildren(shown.length === 0 ? emptyBlock(historyItems.length === 0) : entriesFor(shown));
+  countEntries(hadFocus);
 }
 
 // Puts the entries of the records `added` on top and takes off those of the records `dropped`
@@ -73,15 +80,57 @@ export function renderHistory() {
 function drawNewest(added, dropped) {
   const list = byId("historyList");
   const filter = byId("historySearch").value;
-  const shownAdded = filterHistory(added, filter);
-  const shownDropped = filterHistory(dropped, filter).length;
+  const shownAdded = filterHistory(added, filter, actionLabel);
+  const shownDropped = filterHistory(dropped, filter, actionLabel).length;
   const drawn = list.querySelectorAll(".history-item").length;
   if (filter !== drawnFilter || drawn === 0 || shownDropped >= drawn) {
     renderHistory();
     return;
   }
+  const hadFocus = list.contains(document.activeElement);
   for (let i = 0; i < shownDropped; i++) list.lastElementChild.remove();
   list.prepend(entriesFor(shownAdded));
+  countEntries(hadFocus);
+}
+
+const entriesOf = (list) => list.querySelectorAll(".history-item");
+
+// Numbers the drawn entries for a screen reader ("3 of 30") and places the list's one tab
+// stop: on the entry that last had it when it is still drawn, else on the first. When the
+// focus was in the list as it was redrawn, it goes to that entry.
+function countEntries(hadFocus) {
+  const list = byId("historyList");
+  const entries = entriesOf(list);
+  if (entries.length === 0) list.removeAttribute("role");
+  else list.setAttribute("role", "listbox");
+  let stop = entries[0];
+  entries.forEach((entry, index) => {
+    entry.setAttribute("aria-posinset", index + 1);
+    entry.setAttribute("aria-setsize", entries.length);
+    if (recordOf.get(entry) === tabStopRecord) stop = entry;
+  });
+  if (stop === undefined) return;
+  moveTabStop(stop);
+  if (hadFocus) stop.focus();
+}
+
+function moveTabStop(entry) {
+  for (const old of byId("historyList").querySelectorAll('.history-item[tabindex="0"]')) {
+    old.tabIndex = -1;
+    old.setAttribute("aria-selected", "false");
+  }
+  entry.tabIndex = 0;
+  entry.setAttribute("aria-selected", "true");
+  tabStopRecord = recordOf.get(entry);
+}
+
+function moveWithinList(event) {
+  const entries = [...entriesOf(byId("historyList"))];
+  const to = rovingTarget(event.key, entries.indexOf(event.target), entries.length);
+  if (to === null || event.altKey || event.ctrlKey || event.metaKey) return;
+  event.preventDefault();
+  moveTabStop(entries[to]);
+  entries[to].focus();
 }
 
 function entriesFor(items) {
@@ -104,10 +153,16 @@ function entryButton(item, whatAndLines) {
   const button = document.createElement("button");
   button.type = "button";
   button.className = "history-item";
+  button.setAttribute("role", "option");
+  button.tabIndex = -1;
+  recordOf.set(button, item);
   const meta = span("history-meta", "");
   meta.append(span("history-time", item.time), span("history-meta-separator", " · "), span("history-what", whatAndLines));
   button.append(span("history-title", item.title || translate("unnamedText")), meta);
-  button.addEventListener("click", () => onPick(item));
+  button.addEventListener("click", () => {
+    moveTabStop(button);
+    onPick(item);
+  });
   return button;
 }
 
@@ -118,14 +173,18 @@ function span(className, text) {
   return element;
 }
 
-function emptyBlock() {
+// An empty history says where entries come from; a filter that matches none says just that.
+function emptyBlock(noHistory) {
   const block = document.createElement("div");
   block.className = "history-empty";
   const heading = document.createElement("strong");
-  heading.textContent = translate("historyEmpty");
-  const line = document.createElement("span");
-  line.textContent = translate("historyEmptyHelp");
-  block.append(heading, line);
+  heading.textContent = translate(noHistory ? "historyEmpty" : "historyNoMatch");
+  block.append(heading);
+  if (noHistory) {
+    const line = document.createElement("p");
+    line.textContent = translate("historyEmptyHelp");
+    block.append(line);
+  }
   return block;
 }
 
@@ -134,5 +193,6 @@ export function initHistory(pick) {
   onPick = pick;
   on("historySearch", "input", renderHistory);
   on("refreshHistoryBtn", "click", reloadHistory);
+  on("historyList", "keydown", moveWithinList);
   onLanguageApplied(renderHistory);
 }

@@ -35,11 +35,21 @@ function writeMarkupTexts() {
     element.placeholder = translate(element.dataset.i18nPlaceholder);
   }
   for (const element of document.querySelectorAll("[data-i18n-title]")) {
-    element.title = translate(element.dataset.i18nTitle);
+    setTooltip(element, element.dataset.i18nTitle);
   }
   for (const element of document.querySelectorAll("[data-i18n-aria-label]")) {
     element.setAttribute("aria-label", translate(element.dataset.i18nAriaLabel));
   }
+}
+
+/**
+ * Gives `element` the text of `key` as its tooltip, unless that only repeats its label: a
+ * screen reader would read it out twice, as the name and again as the description.
+ */
+export function setTooltip(element, key) {
+  const tooltip = translate(key);
+  if (tooltip === element.textContent.trim()) element.removeAttribute("title");
+  else element.title = tooltip;
 }
 
 // Each language is offered under its own name, after the "auto" option of the markup.

@@ -3,7 +3,7 @@
 import { countLineBreaks, lineCount } from "../logic/lines.js";
 import { countMatches, findMatches, NO_MATCHES, replaceMatches } from "../logic/matching.js";
 import { translate } from "../logic/translate.js";
-import { byId, on } from "../platform/dom.js";
+import { byId, on, writeLive } from "../platform/dom.js";
 import { onLanguageApplied } from "./language.js";
 import { hideMatch, initMatchHighlight, showMatch } from "./match-highlight.js";
 import { recordEdit } from "./snapshots.js";
@@ -90,16 +90,32 @@ function scrollToCurrentMatch() {
   editor.scrollTop = Math.max(0, line * LINE_HEIGHT_ESTIMATE - editor.clientHeight / 2);
 }
 
-/** Moves the current match by `step` (-1 or +1), wrapping around at either end. */
-export function stepMatch(step) {
+/**
+ * Moves the current match by `step` (-1 or +1), wrapping around at either end; `effect` as
+ * for `runSearch`, SELECT or SHOW.
+ */
+export function stepMatch(step, effect = SELECT) {
   const count = lastMatches.count;
   if (count === 0) {
-    runSearch(true);
+    runSearch(true, effect);
     return;
   }
   currentMatch = (currentMatch + step + count) % count;
-  selectCurrentMatch();
+  if (effect === SHOW) showCurrentMatch();
+  else selectCurrentMatch();
   updateStatusBar();
+}
+
+// Enter and Shift+Enter in the find field, and F3 and Shift+F3 wherever the focus is in the
+// normal look, step through the matches as every find bar does. From the find field the focus
+// stays there, so that the next Enter steps again instead of replacing the match in the editor.
+function stepByKey(event) {
+  const inFindField = event.target === byId("findInput");
+  const stepKey = event.key === "F3" || (inFindField && event.key === "Enter");
+  if (!stepKey || event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
+  if (event.target.closest?.(".modal-backdrop, .collapsed-rail")) return;
+  event.preventDefault();
+  stepMatch(event.shiftKey ? -1 : 1, inFindField ? SHOW : SELECT);
 }
 
 export function replaceCurrent() {
@@ -133,9 +149,8 @@ export function replaceEvery() {
 /** Rewrites the stats line and the match label. */
 export function updateStatusBar() {
   const text = byId("editor").value;
-  byId("stats").textContent =
-    translate("words") + " " + text.length + " · " + translate("lines") + " " + lineCount(text);
-  byId("matches").textContent = matchLabel();
+  writeLive(byId("stats"), translate("words") + " " + text.length + " · " + translate("lines") + " " + lineCount(text));
+  writeLive(byId("matches"), matchLabel());
 }
 
 function matchLabel() {
@@ -151,6 +166,7 @@ export function initSearch() {
   on("caseInput", "change", () => runSearch(true));
   on("prevBtn", "click", () => stepMatch(-1));
   on("nextBtn", "click", () => stepMatch(1));
+  document.addEventListener("keydown", stepByKey);
   on("replaceBtn", "click", replaceCurrent);
   on("replaceAllBtn", "click", replaceEvery);
   onLanguageApplied(updateStatusBar);

@@ -1,16 +1,16 @@
 // The status line in the title bar: what the page did last, and when.
-import { byId } from "../platform/dom.js";
+import { byId, writeLive } from "../platform/dom.js";
 import { timeStamp, translate } from "../logic/translate.js";
 import { onLanguageApplied } from "./language.js";
 
 /** Shows the text of `key` in the status line. */
 export function setStatus(key) {
-  byId("saveState").textContent = translate(key);
+  writeLive(byId("saveState"), translate(key));
 }
 
 /** Shows the text of `key` followed by the time of day. */
 export function setTimedStatus(key, values = {}) {
-  byId("saveState").textContent = translate(key, values) + " · " + timeStamp();
+  writeLive(byId("saveState"), translate(key, values) + " · " + timeStamp());
 }
 
 /** A new language starts the status line afresh at "ready". */

@@ -1,0 +1,316 @@
+// What a person gets who uses a screen reader or the keyboard only: the accessibility tree a
+// screen reader reads (AT-SPI, on an accessibility bus of the private desktop's own) with the
+// changes it announces, and the keys as the keyboard sends them, through the desktop.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { after, before, describe, test } from "node:test";
+
+import { historyLine, repoRoot, run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
+import { click, inPage, pageState, pixelAt, reloadWith, waitForShape } from "./page-tools.mjs";
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+/**
+ * The accessibility bus of the test's desktop, as a desktop session starts it: the bus launcher
+ * (which publishes the bus on the X screen and the session bus) and the registry on it. Both are
+ * ours and stopped at the end, so nothing of another session is read or used.
+ */
+async function startAccessibilityBus() {
+  const runtime = mkdtempSync(join(tmpdir(), "quillet-a11y-"));
+  const env = { ...process.env, XDG_RUNTIME_DIR: runtime };
+  const launcher = spawn("/usr/libexec/at-spi-bus-launcher", ["--launch-immediately"], { env, stdio: "ignore" });
+  const processes = [launcher];
+  const stop = async () => {
+    for (const child of processes.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill();
+        await new Promise((done) => child.once("exit", done));
+      }
+    }
+    // Later programs on this desktop must not look for the bus that is gone.
+    await run("xprop", ["-root", "-remove", "AT_SPI_BUS"]).catch(() => {});
+  };
+  await stopOnFailure(async () => {
+    const address = await waitFor(
+      async () => (await run("xprop", ["-root", "AT_SPI_BUS"])).match(/AT_SPI_BUS\(STRING\) = "(.*)"/)?.[1],
+      { what: "the accessibility bus" },
+    );
+    processes.push(spawn("/usr/libexec/at-spi2-registryd", [], { env, stdio: "ignore" }));
+    const hasRegistry = ["--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+      "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.atspi.Registry"];
+    await waitFor(async () => (await run("dbus-send", hasRegistry)).includes("boolean true"), { what: "the registry" });
+  }, stop);
+  return { stop };
+}
+
+/** Drives atspi-probe.py over its line protocol. */
+class Probe {
+  static async start() {
+    const child = spawn(join(repoRoot, "tests", "e2e", "atspi-probe.py"), [], { stdio: ["pipe", "pipe", "inherit"] });
+    const probe = new Probe(child);
+    await stopOnFailure(() => waitFor(() => probe.messages.find((m) => m.event === "ready"), { what: "the probe" }), () => probe.stop());
+    return probe;
+  }
+
+  constructor(child) {
+    this.child = child;
+    this.messages = [];
+    this.lastId = 0;
+    createInterface({ input: child.stdout }).on("line", (line) => this.messages.push(JSON.parse(line)));
+  }
+
+  async request(fields) {
+    const id = ++this.lastId;
+    this.child.stdin.write(JSON.stringify({ id, ...fields }) + "\n");
+    const answer = await waitFor(() => this.messages.find((m) => m.id === id), {
+      timeoutMs: 30000,
+      what: `the probe's answer to ${JSON.stringify(fields)}`,
+    });
+    if ("error" in answer) throw new Error(answer.error);
+    return answer;
+  }
+
+  /** The page's objects by their element's id, each with the text shown in it and under it. */
+  async objects() {
+    const { nodes } = await this.request({ tree: true });
+    const byId = {};
+    nodes.forEach((node, index) => {
+      let shown = node.text ?? "";
+      for (let i = index + 1; i < nodes.length && nodes[i].depth > node.depth; i++) shown += nodes[i].text ?? "";
+      node.shown = shown.replace(/\s+/g, " ").trim();
+      if (node.attributes.id) byId[node.attributes.id] = node;
+    });
+    return { byId, nodes };
+  }
+
+  async announcements() {
+    return (await this.request({ events: true })).events;
+  }
+
+  stop() {
+    if (this.child.exitCode === null) this.child.kill();
+  }
+}
+
+// Oldest first, as the file holds them; the pane lists them newest first.
+const records = Array.from({ length: 30 }, (_, n) => ({
+  time: `2025-01-05 14:${String(n).padStart(2, "0")}:00`,
+  action: "manual",
+  title: `Entry ${30 - n}`,
+  content: `Text of entry ${30 - n}`,
+}));
+
+async function writeHistory(app) {
+  mkdirSync(app.dataDir, { recursive: true });
+  writeFileSync(app.historyFile, records.map((r) => historyLine(r) + "\n").join(""));
+  await click(app, "refreshHistoryBtn");
+  await waitFor(() => app.driver.executeScript("return document.querySelectorAll('.history-item').length === 30"), {
+    what: "the listed history",
+  });
+}
+
+/** Keys as the keyboard sends them, to the focused window. */
+const keys = async (app, ...names) => {
+  for (const name of names) await app.x("xdotool", "key", "--clearmodifiers", name, "sleep", "0.15");
+};
+
+const focusedEntry = (app) =>
+  app.driver.executeScript(`const e = document.activeElement;
+    return { id: e.id, className: e.className, posinset: e.getAttribute("aria-posinset"), setsize: e.getAttribute("aria-setsize"),
+             tabStops: document.querySelectorAll('#historyList [tabindex="0"]').length };`);
+
+const found = (app) =>
+  app.driver.executeScript(`const editor = document.getElementById("editor");
+    return { matches: document.getElementById("matches").textContent, selection: [editor.selectionStart, editor.selectionEnd],
+             focused: document.activeElement.id, text: editor.value };`);
+
+describe("for a screen reader and the keyboard", () => {
+  let bus;
+  let app;
+  let probe;
+  before(async () => {
+    bus = await startAccessibilityBus();
+    app = await stopOnFailure(() => startApp(), () => bus.stop());
+    await stopOnFailure(async () => {
+      await reloadWith(app, { "quillet.language": "en" });
+      await app.x("xdotool", "windowactivate", "--sync", await app.windowId());
+      probe = await Probe.start();
+    }, async () => {
+      await app.stop();
+      await bus.stop();
+    });
+  });
+  after(async () => {
+    probe?.stop();
+    await app?.stop();
+    await bus?.stop();
+  });
+
+  test("the status, the counts and the match label are live status objects; every visible text is in the tree", async () => {
+    const { byId, nodes } = await probe.objects();
+    const live = ["saveState", "stats", "matches"].map((id) => [id, byId[id]?.role, byId[id]?.attributes.live, byId[id]?.shown]);
+    assert.deepEqual(live, [
+      ["saveState", "status bar", "polite", "Ready"],
+      ["stats", "status bar", "polite", "Chars 0 · Lines 0"],
+      ["matches", "status bar", "polite", "No search"],
+    ]);
+    assert.deepEqual([byId.historyHeading?.role, byId.historyHeading?.name], ["heading", "History"]);
+    const texts = nodes.map((node) => node.text);
+    for (const text of ["No history yet", "Text you paste, save or copy will show here", "Quillet"]) {
+      assert.ok(texts.includes(text), `"${text}" is in the tree`);
+    }
+  });
+
+  test("a change of the match label, the counts and the status line is announced with its new text", async () => {
+    await probe.request({ watch: true });
+    // Each change is waited for before the next, while its object is still there to be read.
+    const heard = (wanted) =>
+      waitFor(async () => {
+        const events = await probe.announcements();
+        const added = (id, text) =>
+          events.some((e) => e.source.attributes?.id === id && e.source.role === "status bar" && e.type.endsWith(":add") && e.data?.trim() === text);
+        return wanted.every(([id, text]) => added(id, text));
+      }, { what: `announcements of ${JSON.stringify(wanted)}`, timeoutMs: 5000 }).catch(async (error) => {
+        throw new Error(`${error.message}; heard ${JSON.stringify((await probe.announcements()).map((e) => [e.type, e.data, e.source.attributes?.id]))}`);
+      });
+    await inPage(app, `document.getElementById("editor").value = "a quill and a quill";
+      (await import("/assets/parts/search.js")).runSearch(false);`);
+    await heard([["stats", "Chars 19 · Lines 1"]]);
+    await app.driver.executeScript(`const find = document.getElementById("findInput");
+      find.value = "quill"; find.dispatchEvent(new Event("input"));`);
+    await heard([["matches", "1/2 matches"]]);
+    await click(app, "clearBtn");
+    await heard([["stats", "Chars 0 · Lines 0"], ["matches", "0 matches"], ["saveState", "Cleared"]]);
+    await app.driver.executeScript(`document.getElementById("findInput").value = "";`);
+  });
+
+  test("controls are named by their labels, not by what is typed, their value or their placeholder", async () => {
+    await app.driver.executeScript(`document.getElementById("findInput").value = "quill";
+      document.getElementById("replaceInput").value = "pen";`);
+    const page = (await probe.objects()).byId;
+    await inPage(app, "controls.openSettings();");
+    const settings = (await probe.objects()).byId;
+    await inPage(app, "controls.openCloseDialog();");
+    const closing = (await probe.objects()).nodes.find((node) => node.role === "dialog");
+    await inPage(app, "controls.closeCloseDialog();");
+    await click(app, "pinBtn");
+    const freed = (await probe.objects()).byId.pinBtn;
+    await click(app, "pinBtn");
+    const seen = (node) => [node?.role, node?.name, node?.description];
+    assert.deepEqual(
+      {
+        find: seen(page.findInput),
+        replace: seen(page.replaceInput),
+        editor: seen(page.editor),
+        pinned: [...seen(page.pinBtn), page.pinBtn?.states.includes("pressed")],
+        freed: [...seen(freed), freed?.states.includes("pressed")],
+        settings: seen(page.settingsBtn),
+        float: seen(page.collapseBtn),
+        language: seen(settings.languageSelect),
+        dark: seen(settings.darkModeInput),
+        autostart: seen(settings.autostartInput),
+        closeDialog: seen(closing),
+      },
+      {
+        find: ["entry", "Find", ""],
+        replace: ["entry", "Replace", ""],
+        editor: ["entry", "Text", ""],
+        pinned: ["toggle button", "Pin", "Always on top", true],
+        freed: ["toggle button", "Free", "Always on top", false],
+        settings: ["push button", "Settings", ""],
+        float: ["push button", "Float", ""],
+        language: ["combo box", "Language", "Follow system or choose manually"],
+        dark: ["check box", "Dark mode", "Use a dark interface"],
+        autostart: ["check box", "Launch at startup", "Currently disabled"],
+        closeDialog: ["dialog", "Close Quillet?", "You can quit now, or keep it as a floating icon."],
+      },
+    );
+    await app.driver.executeScript(`for (const id of ["findInput", "replaceInput"]) document.getElementById(id).value = "";`);
+  });
+
+  test("the floating icon names its keys, and its focus ring lies inside the tile", async () => {
+    await keys(app, "Escape");
+    await waitForShape(app, "icon");
+    const rail = (await probe.objects()).byId.collapsedRail;
+    assert.deepEqual([rail?.role, rail?.name, rail?.description], [
+      "push button",
+      "Expand Quillet",
+      "Double-click, or press Enter or Space, to expand Quillet",
+    ]);
+    // The ring runs 3 to 5 pixels inside the tile's edge; the middle of the left side shows it.
+    const at = await app.geometry();
+    const edge = [at.x + 4, at.y + 28];
+    const focused = await pixelAt(app, await app.screenshot("rail-focused"), edge);
+    await app.driver.executeScript("document.activeElement.blur()");
+    await sleep(300);
+    const unfocused = await pixelAt(app, await app.screenshot("rail-unfocused"), edge);
+    assert.equal((await pageState(app)).collapsed, true);
+    assert.ok(focused.every((c) => c > 230), `ring ${focused}`);
+    assert.ok(unfocused.some((c) => c < 200), `no ring ${unfocused}`);
+    await app.driver.executeScript("document.getElementById('collapsedRail').focus()");
+    await keys(app, "Return");
+    await waitForShape(app, "expanded");
+  });
+
+  test("after a load the editor has the focus: typed keys land in it", async () => {
+    await app.driver.navigate().refresh();
+    await app.waitForPage();
+    await app.x("xdotool", "type", "--delay", "50", "typed");
+    await waitFor(async () => (await found(app)).text === "typed", { what: "the typed text in the editor" });
+    await click(app, "clearBtn");
+  });
+
+  test("Enter, Shift+Enter, F3 and Shift+F3 step through the matches and the focus stays in the find field", async () => {
+    await inPage(app, `document.getElementById("editor").value = "one two one two one";
+      (await import("/assets/parts/search.js")).runSearch(false);`);
+    await keys(app, "ctrl+f");
+    await app.x("xdotool", "type", "--delay", "50", "one");
+    const seen = [];
+    for (const key of ["Return", "Return", "Return", "shift+Return", "F3", "shift+F3"]) {
+      await keys(app, key);
+      const now = await found(app);
+      seen.push([key, now.matches, now.selection, now.focused]);
+    }
+    assert.deepEqual(seen, [
+      ["Return", "2/3 matches", [8, 11], "findInput"],
+      ["Return", "3/3 matches", [16, 19], "findInput"],
+      ["Return", "1/3 matches", [0, 3], "findInput"],
+      ["shift+Return", "3/3 matches", [16, 19], "findInput"],
+      ["F3", "1/3 matches", [0, 3], "findInput"],
+      ["shift+F3", "3/3 matches", [16, 19], "findInput"],
+    ]);
+    assert.equal((await found(app)).text, "one two one two one");
+    // From the editor F3 selects the next match there, as the Next button does.
+    await app.driver.executeScript("document.getElementById('editor').focus()");
+    await keys(app, "F3");
+    const fromEditor = await found(app);
+    assert.deepEqual([fromEditor.matches, fromEditor.selection, fromEditor.focused], ["1/3 matches", [0, 3], "editor"]);
+    await app.driver.executeScript("document.getElementById('findInput').value = ''");
+    await click(app, "clearBtn");
+  });
+
+  test("the history list is one tab stop: arrows, Home and End move in it, Enter restores the third entry", async () => {
+    await writeHistory(app);
+    const { byId } = await probe.objects();
+    assert.deepEqual([byId.historyList?.role, byId.historyList?.name], ["list box", "History"]);
+    await app.driver.executeScript("document.getElementById('historySearch').focus()");
+    const seen = [];
+    for (const key of ["Tab", "End", "Up", "Home", "Up", "Down", "Down"]) {
+      await keys(app, key);
+      const entry = await focusedEntry(app);
+      seen.push([key, entry.className, entry.posinset, entry.setsize, entry.tabStops]);
+    }
+    const at = (key, position) => [key, "history-item", String(position), "30", 1];
+    assert.deepEqual(seen, [at("Tab", 1), at("End", 30), at("Up", 29), at("Home", 1), at("Up", 1), at("Down", 2), at("Down", 3)]);
+    await keys(app, "Return");
+    await waitFor(async () => (await found(app)).text === "Text of entry 3", { what: "the third entry restored" });
+    await keys(app, "Tab");
+    assert.equal((await found(app)).focused, "editor", "one Tab leaves the list");
+    await keys(app, "shift+Tab");
+    assert.equal((await focusedEntry(app)).posinset, "3", "Shift+Tab comes back to the entry last used");
+  });
+});
