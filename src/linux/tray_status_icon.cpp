@@ -35,6 +35,7 @@ class StatusIcon final : public Tray {
     gtk_status_icon_set_tooltip_text(icon_, look.tooltip.c_str());
     g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
     g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
+    g_signal_connect(icon_, "activate", G_CALLBACK(on_activate), this);
     gtk_status_icon_set_visible(icon_, TRUE);
   }
 
@@ -48,10 +49,17 @@ class StatusIcon final : public Tray {
   }
 
  private:
-  // Handled here, so GtkStatusIcon raises neither its activate nor its popup-menu signal.
+  // Handled here, so GtkStatusIcon raises neither its activate nor its popup-menu signal for
+  // a click.
   static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
     static_cast<StatusIcon*>(self)->handler_(tray_event_of(*event));
     return TRUE;
+  }
+
+  // Enter or Space on the icon, where the tray lets the keyboard reach it: what a left click is.
+  static void on_activate(GtkStatusIcon*, gpointer self) {
+    static_cast<StatusIcon*>(self)->handler_(
+        platform::TrayEvent{platform::TrayEventKind::click, platform::MouseButton::left, platform::ButtonState::up});
   }
 
   GtkStatusIcon* icon_;

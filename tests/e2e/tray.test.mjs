@@ -6,6 +6,7 @@ import { createInterface } from "node:readline";
 import { after, before, describe, test } from "node:test";
 
 import { freshHome, quilletBinary, repoRoot, startApp, startXEmbedTray, stopOnFailure, waitFor } from "./harness.mjs";
+import { waitForShape } from "./page-tools.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const windowIcon = join(repoRoot, "data", "icons", "hicolor", "16x16", "apps", "local.quillet.Quillet.png");
@@ -294,7 +295,7 @@ describe("without a StatusNotifierWatcher", () => {
     }
   });
 
-  test("in an XEmbed tray a left click acts and a right click does not", async () => {
+  test("in an XEmbed tray a left click and Enter act and a right click does not", async () => {
     const trayer = startXEmbedTray();
     const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } }).catch((error) => {
       trayer.kill();
@@ -323,6 +324,20 @@ describe("without a StatusNotifierWatcher", () => {
       } finally {
         cover.stop();
       }
+      // A tray that lets the keyboard reach its icons gives the icon the focus.
+      const pressOnIcon = async (key) => {
+        await app.x("xdotool", "windowfocus", "--sync", icon);
+        await app.x("xdotool", "key", key);
+      };
+      const coverAgain = await coverQuillet(app);
+      try {
+        await pressOnIcon("Return");
+        await waitFor(async () => (await activeWindow(app)) === (await app.windowId()), {
+          what: "Quillet to have the focus after Enter on the tray icon",
+        });
+      } finally {
+        coverAgain.stop();
+      }
 
       await collapse(app);
       await app.x("xdotool", "mousemove", x, y, "click", "3");
@@ -331,6 +346,14 @@ describe("without a StatusNotifierWatcher", () => {
       await app.x("xdotool", "mousemove", x, y, "click", "1");
       await waitFor(async () => (await heard(app, "tray-expand-requested")) === 1, {
         what: "tray-expand-requested",
+      });
+      // The page has expanded the window on the request; float it again for the keyboard.
+      await waitForShape(app, "expanded");
+      await collapse(app);
+      await waitForShape(app, "icon");
+      await pressOnIcon("space");
+      await waitFor(async () => (await heard(app, "tray-expand-requested")) === 2, {
+        what: "tray-expand-requested after Space on the tray icon",
       });
     } finally {
       await app.stop();
