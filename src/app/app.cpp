@@ -1,7 +1,5 @@
 #include "app/app.hpp"
 
-#include <iostream>
-
 #include "core/app_config.hpp"
 #include "docking/dock_state.hpp"
 #include "docking/reactions.hpp"
@@ -17,14 +15,10 @@ namespace quillet {
 
 namespace {
 
-int start_failure(std::string_view reason) {
-  std::cerr << "error while running Quillet: " << reason << '\n';
-  return kExitStartFailure;
-}
-
-}  // namespace
-
-int run() {
+// Assembles the program and runs it until the window has closed; fails with the reason when
+// it cannot start. Whatever was built is gone again when it returns, so nothing of a failed
+// start (window, tray icon) is left behind while the user reads why.
+Status assemble_and_run() {
   const AppConfig& config = kAppConfig;
   docking::SharedDockState dock;
   shell::Dispatcher dispatcher;
@@ -38,23 +32,32 @@ int run() {
   };
   auto built = platform::make_platform(
       config, [&](std::string_view message) { return dispatcher.dispatch_message(message); }, std::move(handlers));
-  if (!built) return start_failure(built.error());
+  if (!built) return fail(built.error());
   system = built->get();
 
   startup::Autostart autostart(system->autostart_store(), system->executable_path());
   auto registered = shell::register_commands(
       dispatcher, {system->window(), system->events(), dock, autostart, system->clock(), system->files(), system->data_dir()});
-  if (!registered) return start_failure(registered.error());
+  if (!registered) return registered;
 
-  if (auto created = system->create_window(); !created) return start_failure(created.error());
+  if (auto created = system->create_window(); !created) return created;
 
   auto set_up = shell::set_up(system->live_window(), [&] {
     return system->start_tray([&](const platform::TrayEvent& event) {
       shell::on_tray_event(event, system->live_window(), dock, system->events());
     });
   });
-  if (!set_up) return start_failure(set_up.error());
-  if (auto ran = system->run(); !ran) return start_failure(ran.error());
+  if (!set_up) return set_up;
+  return system->run();
+}
+
+}  // namespace
+
+int run() {
+  if (auto ran = assemble_and_run(); !ran) {
+    platform::report_start_failure(ran.error());
+    return kExitStartFailure;
+  }
   return 0;
 }
 

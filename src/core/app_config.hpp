@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quillet {
@@ -32,5 +33,11 @@ struct AppConfig {
 };
 
 inline constexpr AppConfig kAppConfig{};
+
+// What the program tells the user when it cannot start (status 101): "error while running
+// Quillet: " and the reason.
+inline std::string start_failure_text(std::string_view reason) {
+  return "error while running " + std::string(kAppConfig.product_name) + ": " + std::string(reason);
+}
 
 }  // namespace quillet

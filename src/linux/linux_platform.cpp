@@ -1,3 +1,4 @@
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -66,5 +67,8 @@ Result<std::unique_ptr<Platform>> make_platform(const AppConfig& config, Message
   if (auto display = gtk::open_display(); !display) return fail(display.error());
   return std::make_unique<gtk::LinuxPlatform>(config, std::move(handle_message), std::move(handlers));
 }
+
+// A terminal or the session's log shows the error stream on Linux.
+void report_start_failure(std::string_view reason) { std::cerr << start_failure_text(reason) << '\n'; }
 
 }  // namespace quillet::platform

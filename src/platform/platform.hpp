@@ -62,4 +62,9 @@ class Platform {
 Result<std::unique_ptr<Platform>> make_platform(const AppConfig& config, MessageHandler handle_message,
                                                 WindowEventHandlers handlers);
 
+// Tells the user why the program cannot start (start_failure_text of `reason`): on the standard
+// error stream and, where a graphical program's error stream reaches nobody (Windows), in a
+// message box as well, returning once the user has dismissed it.
+void report_start_failure(std::string_view reason);
+
 }  // namespace quillet::platform

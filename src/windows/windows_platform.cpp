@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include "windows/start_failure.hpp"
 #include "windows/system_paths.hpp"
 #include "windows/text.hpp"
 
@@ -76,5 +77,7 @@ Result<std::unique_ptr<Platform>> make_platform(const AppConfig& config, Message
   return std::make_unique<win32::WindowsPlatform>(config, std::move(*page), std::move(handle_message),
                                                   std::move(handlers));
 }
+
+void report_start_failure(std::string_view reason) { win32::report_start_failure(reason); }
 
 }  // namespace quillet::platform

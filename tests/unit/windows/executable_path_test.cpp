@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "process_support.hpp"
 #include "windows/system_paths.hpp"
 #include "windows/text.hpp"
 
@@ -11,11 +12,7 @@ namespace quillet::win32 {
 namespace {
 
 // The probe's own path, beside this test program.
-std::wstring probe_beside_tests() {
-  std::wstring self(32768, L'\0');
-  self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-  return self.substr(0, self.find_last_of(L'\\') + 1) + L"executable_path_probe.exe";
-}
+std::wstring probe_beside_tests() { return testing::own_folder() + L"executable_path_probe.exe"; }
 
 std::wstring temp_folder() {
   std::wstring folder(MAX_PATH + 1, L'\0');
@@ -25,34 +22,10 @@ std::wstring temp_folder() {
 
 // Runs `program` and answers what it wrote to its standard output.
 std::string output_of(const std::wstring& program) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) return "no pipe";
-  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = write_end;
-  startup.hStdError = write_end;
-  PROCESS_INFORMATION process{};
-  std::wstring command = L"\"" + program + L"\"";
-  const BOOL started =
-      ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-  ::CloseHandle(write_end);
-  std::string output;
-  if (started) {
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
-    ::WaitForSingleObject(process.hProcess, 30000);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-  } else {
-    output = "not started: " + last_error();
-  }
-  ::CloseHandle(read_end);
-  return output;
+  testing::Child child(program);
+  if (!child.start_error().empty()) return child.start_error();
+  child.wait(std::chrono::seconds(30));
+  return child.output();
 }
 
 // Creates every folder of `path` below `base`, names that the plain calls take in full

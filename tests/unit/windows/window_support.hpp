@@ -3,7 +3,11 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillet::win32::testing {
 
@@ -44,5 +48,71 @@ inline bool same(const RECT& a, const RECT& b) {
 
 inline DWORD style_of(HWND hwnd) { return static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 inline DWORD ex_style_of(HWND hwnd) { return static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE)); }
+
+// The texts of a window's static controls that have any (an icon's has none), its inner
+// dialogs' included, one per line.
+inline std::wstring static_texts(HWND window) {
+  std::wstring texts;
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM out) {
+        wchar_t kind[16] = {};
+        ::GetClassNameW(child, kind, 16);
+        std::wstring text(::GetWindowTextLengthW(child) + 1, L'\0');
+        text.resize(::GetWindowTextW(child, text.data(), static_cast<int>(text.size())));
+        auto& all = *reinterpret_cast<std::wstring*>(out);
+        if (std::wstring_view(kind) == L"Static" && !text.empty()) all += (all.empty() ? L"" : L"\n") + text;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+// A shown dialog (a message box, a wizard) of the process `process_id` titled `title`, whose
+// texts hold `needle`; null while there is none.
+inline HWND dialog_of(DWORD process_id, const wchar_t* title, std::wstring_view needle = {}) {
+  for (HWND dialog = ::FindWindowExW(nullptr, nullptr, L"#32770", title); dialog != nullptr;
+       dialog = ::FindWindowExW(nullptr, dialog, L"#32770", title)) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(dialog, &owner);
+    if (owner == process_id && ::IsWindowVisible(dialog) && static_texts(dialog).find(needle) != std::wstring::npos) {
+      return dialog;
+    }
+  }
+  return nullptr;
+}
+
+// An icon's size and its colour pixels (32-bit, top row first), to compare icons by what they show.
+struct IconPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  friend bool operator==(const IconPixels&, const IconPixels&) = default;
+};
+
+inline IconPixels pixels_of(HICON icon) {
+  ICONINFO info{};
+  if (icon == nullptr || !::GetIconInfo(icon, &info)) return {};
+  IconPixels seen;
+  BITMAP bitmap{};
+  if (info.hbmColor != nullptr && ::GetObjectW(info.hbmColor, sizeof bitmap, &bitmap) != 0) {
+    seen.width = bitmap.bmWidth;
+    seen.height = bitmap.bmHeight;
+    seen.pixels.resize(static_cast<std::size_t>(seen.width) * seen.height);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = seen.width;
+    format.bmiHeader.biHeight = -seen.height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    const HDC screen = ::GetDC(nullptr);
+    ::GetDIBits(screen, info.hbmColor, 0, seen.height, seen.pixels.data(), &format, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+  }
+  if (info.hbmColor != nullptr) ::DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) ::DeleteObject(info.hbmMask);
+  return seen;
+}
 
 }  // namespace quillet::win32::testing
