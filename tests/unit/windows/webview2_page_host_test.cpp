@@ -308,6 +308,31 @@ TEST_F(PageHostTest, FollowsTheWindowsSizeMovesAndFocus) {
   EXPECT_GT(controller->focus_moves, moves) << "the focus goes on to the page";
 }
 
+TEST_F(PageHostTest, StartsAMoveOfTheWindowOnlyWhileThePrimaryButtonIsStillDown) {
+  start_and_load();
+  const HWND window = system->window_handle();
+  const auto move_asked = [window] {
+    MSG message;
+    return ::PeekMessageW(&message, window, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE) != FALSE &&
+           message.wParam == HTCAPTION;
+  };
+  send("s1:start-dragging");
+  EXPECT_EQ(view().posted.back(), R"({"id":1,"ok":null})");
+  EXPECT_FALSE(move_asked()) << "a press already released moves nothing";
+
+  INPUT press{};
+  press.type = INPUT_MOUSE;
+  press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  ASSERT_EQ(::SendInput(1, &press, sizeof press), 1u);
+  ASSERT_TRUE(pump_until([] { return (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }));
+  send("s2:start-dragging");
+  const bool asked = move_asked();
+  press.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ::SendInput(1, &press, sizeof press);
+  EXPECT_EQ(view().posted.back(), R"({"id":2,"ok":null})");
+  EXPECT_TRUE(asked) << "the title bar's move, from the press still down";
+}
+
 TEST_F(PageHostTest, ReloadsAPageWhoseProcessEnded) {
   start_and_load();
   view().calls.clear();
