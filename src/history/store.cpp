@@ -25,15 +25,30 @@ constexpr std::string_view kReadError = "无法读取历史记录: ";
 
 constexpr std::chrono::milliseconds kLongestLockWait{500};
 
-// An append that was cut off leaves the file without a final line feed; the next record must
-// not be glued to that broken line, or it would be unreadable with it.
-Result<bool> needs_separator(const platform::File& file) {
-  auto size = file.size();
-  if (!size) return fail(size.error());
-  if (*size == 0) return false;
+// An append that was cut off (by another program, or by a power cut) leaves the file without
+// a final line feed; the next record must not be glued to that broken line, or it would be
+// unreadable with it.
+Result<bool> needs_separator(const platform::File& file, std::uint64_t size) {
+  if (size == 0) return false;
   char last = '\n';
-  if (auto read = file.read_at(*size - 1, {&last, 1}); !read) return fail(read.error());
+  if (auto read = file.read_at(size - 1, {&last, 1}); !read) return fail(read.error());
   return last != '\n';
+}
+
+// After a failed append (a full disk takes part of a line, then nothing) the file is cut back
+// to its length `before` it, so that a failed save leaves it byte for byte as it was. Only
+// when what follows is the start of our own `line`: a line another writer appended since is
+// left alone. Answers why the file could not be cut back, if it could not.
+std::string cut_back(platform::File& file, std::uint64_t before, std::string_view line) {
+  auto size = file.size();
+  if (!size) return "; the part written stays: " + size.error();
+  if (*size <= before) return {};
+  if (*size - before > line.size()) return {};
+  std::string written(*size - before, '\0');
+  if (auto read = file.read_at(before, written); !read) return "; the part written stays: " + read.error();
+  if (!line.starts_with(written)) return {};
+  if (auto cut = file.truncate(before); !cut) return "; the part written stays: " + cut.error();
+  return {};
 }
 
 // A mark is the file's size and a digest of the bytes just before that end: an append keeps
@@ -145,13 +160,16 @@ Status append_history_item(const platform::FileAccess& files, const std::filesys
   // out without it, still in one append that lands whole.
   (*file)->lock_for_append(kLongestLockWait);
   (*file)->keep_private();
-  auto separate = needs_separator(**file);
+  auto before = (*file)->size();
+  if (!before) return fail(std::string(kSaveError) + before.error());
+  auto separate = needs_separator(**file, *before);
   if (!separate) return fail(std::string(kSaveError) + separate.error());
 
   const std::string_view line = *separate ? std::string_view(record) : std::string_view(record).substr(1);
-  if (auto written = (*file)->append(line); !written) return fail(std::string(kSaveError) + written.error());
+  auto written = (*file)->append(line);
   // A record answered as saved must survive a power cut.
-  if (auto synced = (*file)->sync(); !synced) return fail(std::string(kSaveError) + synced.error());
+  if (written) written = (*file)->sync();
+  if (!written) return fail(std::string(kSaveError) + written.error() + cut_back(**file, *before, line));
   return {};
 }
 

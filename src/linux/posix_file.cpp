@@ -65,6 +65,13 @@ class DescriptorFile final : public platform::File {
     return {};
   }
 
+  Status truncate(std::uint64_t size) override {
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) return fail_with_errno();
+    }
+    return {};
+  }
+
   // flock cannot wait with a bound, so it is tried again every few milliseconds.
   bool lock_for_append(std::chrono::milliseconds longest_wait) override {
     const auto deadline = std::chrono::steady_clock::now() + longest_wait;

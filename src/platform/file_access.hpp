@@ -25,6 +25,8 @@ class File {
   // FILE_APPEND_DATA) in one write, so appenders in other processes never overwrite each
   // other or land inside each other's data.
   virtual Status append(std::string_view data) = 0;
+  // Cuts the file back to its first `size` bytes.
+  virtual Status truncate(std::uint64_t size) = 0;
   // Takes the lock that orders this file's appenders (other instances of the program),
   // trying for at most `longest_wait`; held until the file is closed. False when another
   // holder kept it all that time, or the file system offers no locks.

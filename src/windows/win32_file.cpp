@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "windows/text.hpp"
 
@@ -31,7 +33,7 @@ OVERLAPPED at_offset(std::uint64_t offset) {
 
 class HandleFile final : public platform::File {
  public:
-  explicit HandleFile(HANDLE handle) : handle_(handle) {}
+  HandleFile(HANDLE handle, std::filesystem::path path) : handle_(handle), path_(std::move(path)) {}
   HandleFile(const HandleFile&) = delete;
   HandleFile& operator=(const HandleFile&) = delete;
   ~HandleFile() override {
@@ -76,6 +78,19 @@ class HandleFile final : public platform::File {
     return {};
   }
 
+  // The handle may only append, so the cut goes through a second one that may write.
+  Status truncate(std::uint64_t size) override {
+    HANDLE writer = ::CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writer == INVALID_HANDLE_VALUE) return system_failure();
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool cut = ::SetFilePointerEx(writer, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(writer);
+    auto failure = cut ? Status{} : Status{system_failure()};
+    ::CloseHandle(writer);
+    return failure;
+  }
+
   bool lock_for_append(std::chrono::milliseconds longest_wait) override {
     const auto deadline = std::chrono::steady_clock::now() + longest_wait;
     while (true) {
@@ -110,12 +125,13 @@ class HandleFile final : public platform::File {
   }
 
   HANDLE handle_;
+  std::filesystem::path path_;
   bool locked_ = false;
 };
 
 // Keeps `handle` when it is a plain file on disk; closes it and fails otherwise.
-Result<std::unique_ptr<platform::File>> plain_file(HANDLE handle) {
-  auto file = std::make_unique<HandleFile>(handle);
+Result<std::unique_ptr<platform::File>> plain_file(HANDLE handle, const std::filesystem::path& path) {
+  auto file = std::make_unique<HandleFile>(handle, path);
   BY_HANDLE_FILE_INFORMATION information{};
   if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &information) ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -133,7 +149,7 @@ Result<std::unique_ptr<platform::File>> Win32FileAccess::open_for_append(const s
   HANDLE handle = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                 kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return system_failure();
-  return plain_file(handle);
+  return plain_file(handle, path);
 }
 
 Status Win32FileAccess::create_folders(const std::filesystem::path& folder) const {
@@ -148,7 +164,7 @@ Result<std::unique_ptr<platform::File>> Win32FileAccess::open_for_reading(const 
                                 nullptr);
   if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) return nullptr;
   if (handle == INVALID_HANDLE_VALUE) return system_failure();
-  return plain_file(handle);
+  return plain_file(handle, path);
 }
 
 }  // namespace quillet::win32
