@@ -49,7 +49,22 @@ export function restore(item) {
   setTimedStatus("saved");
 }
 
+/**
+ * Whether a drop brings files, whose addresses the engine would write into the editor or a
+ * field. A file manager offers them as a "text/uri-list", which the engine hands over empty
+ * when it holds file: addresses (the page may not read them), or as files.
+ */
+function dropsFiles({ dataTransfer }) {
+  if (!dataTransfer) return false;
+  if (dataTransfer.files.length > 0) return true;
+  if (!dataTransfer.types.includes("text/uri-list")) return false;
+  const addresses = dataTransfer.getData("text/uri-list").trim();
+  return addresses === "" || addresses.split("\n").some((line) => line.trim().toLowerCase().startsWith("file:"));
+}
+
 export function initEditor() {
+  // Files dropped anywhere on the window change nothing; dropped text still lands.
+  window.addEventListener("drop", (event) => dropsFiles(event) && event.preventDefault(), true);
   on("editor", "input", () => {
     runSearch(false, LEAVE);
     recordEdit("autosave");
