@@ -1,5 +1,7 @@
 #include "app/app.hpp"
 
+#include <csignal>
+
 #include "core/app_config.hpp"
 #include "docking/dock_state.hpp"
 #include "docking/reactions.hpp"
@@ -17,8 +19,9 @@ namespace {
 
 // Assembles the program and runs it until the window has closed; fails with the reason when
 // it cannot start. Whatever was built is gone again when it returns, so nothing of a failed
-// start (window, tray icon) is left behind while the user reads why.
-Status assemble_and_run() {
+// start (window, tray icon) is left behind while the user reads why. `ending_signal` is the
+// signal that asked the program to end, or 0.
+Status assemble_and_run(int& ending_signal) {
   const AppConfig& config = kAppConfig;
   docking::SharedDockState dock;
   shell::Dispatcher dispatcher;
@@ -48,15 +51,24 @@ Status assemble_and_run() {
     });
   });
   if (!set_up) return set_up;
-  return system->run();
+  auto ran = system->run();
+  ending_signal = system->ending_signal();
+  return ran;
 }
 
 }  // namespace
 
 int run() {
-  if (auto ran = assemble_and_run(); !ran) {
+  int ending_signal = 0;
+  if (auto ran = assemble_and_run(ending_signal); !ran) {
     platform::report_start_failure(ran.error());
     return kExitStartFailure;
+  }
+  // Asked to end by a signal, the program ends by it, as it would have had it not stored the
+  // page's last words first: whoever sent it sees the usual outcome.
+  if (ending_signal != 0) {
+    std::signal(ending_signal, SIG_DFL);
+    std::raise(ending_signal);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -164,10 +165,72 @@ void Bridge::emit(std::string_view event) {
   deliver(event);
 }
 
-void Bridge::deliver(std::string_view event) {
-  const std::string script = "window.quillet.__deliver(" + json::quoted(event) + ")";
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+namespace {
+
+// One delivery on its way to the page.
+struct Delivery {
+  Bridge* bridge;
+  unsigned generation;
+  std::function<void()> delivered;
+};
+
+// A question to the page whose answer is waited for at most a bounded time.
+struct Question {
+  std::function<void()> done;
+  guint timeout = 0;
+
+  void answer() {
+    if (timeout != 0) g_source_remove(std::exchange(timeout, 0));
+    if (auto finish = std::exchange(done, nullptr)) finish();
+  }
+};
+
+}  // namespace
+
+void Bridge::deliver(std::string_view event, std::function<void()> delivered) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "event", "s", std::string(event).c_str());
+  constexpr char kBody[] = "return await window.quillet.__deliver(event);";
+  ++unanswered_;
+  webkit_web_view_call_async_javascript_function(view_, kBody, -1, g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                 nullptr, on_delivered,
+                                                 new Delivery{this, generation_, std::move(delivered)});
+}
+
+void Bridge::on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  Bridge& bridge = *delivery->bridge;
+  if (delivery->generation == bridge.generation_ && --bridge.unanswered_ == 0 && bridge.page_answered_) {
+    bridge.page_answered_();
+  }
+  if (delivery->delivered) delivery->delivered();
+}
+
+void Bridge::ask(std::string_view event, std::chrono::milliseconds longest_wait, std::function<void()> done) {
+  if (!page_ready_) {
+    done();
+    return;
+  }
+  auto question = std::make_shared<Question>(Question{std::move(done)});
+  question->timeout = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(longest_wait.count()),
+      [](gpointer data) -> gboolean {
+        auto& waiting = **static_cast<std::shared_ptr<Question>*>(data);
+        waiting.timeout = 0;
+        waiting.answer();
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<Question>(question), [](gpointer data) { delete static_cast<std::shared_ptr<Question>*>(data); });
+  deliver(event, [question] { question->answer(); });
+}
+
+void Bridge::page_lost() {
+  page_ready_ = false;
+  ++generation_;
+  unanswered_ = 0;
 }
 
 }  // namespace quillet::gtk

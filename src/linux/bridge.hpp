@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -38,6 +39,16 @@ class Bridge final : public platform::EventSink {
   void attach(WebKitUserContentManager* manager, WebKitWebView* view);
   void emit(std::string_view event) override;
 
+  // Delivers `event` and runs `done` once, when the page's handlers have all done with it
+  // (their promises settled), or after `longest_wait`, or at once when there is no page to ask.
+  void ask(std::string_view event, std::chrono::milliseconds longest_wait, std::function<void()> done);
+  // Whether an event delivered to the page still waits for the page to take it.
+  [[nodiscard]] bool awaiting_page() const { return unanswered_ > 0; }
+  // Runs whenever the page has taken every event delivered to it.
+  void on_page_answered(std::function<void()> answered) { page_answered_ = std::move(answered); }
+  // The page is gone with its web process: events wait for the next page, none is awaited.
+  void page_lost();
+
   // Answers one command message from the page, as the JSON text of the result or an error text.
   Result<std::string> answer(std::string_view message) const;
   // Runs the window service of that name, which answers through `reply`.
@@ -54,7 +65,8 @@ class Bridge final : public platform::EventSink {
                              gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   [[nodiscard]] bool showing_own_origin() const;
-  void deliver(std::string_view event);
+  void deliver(std::string_view event, std::function<void()> delivered = {});
+  static void on_delivered(GObject* view, GAsyncResult* result, gpointer data);
 
   platform::MessageHandler handle_message_;
   WindowServices services_;
@@ -64,6 +76,11 @@ class Bridge final : public platform::EventSink {
   WebKitWebView* view_ = nullptr;
   bool page_ready_ = false;
   std::vector<std::string> pending_events_;
+  // Deliveries to the page of this generation that it has not taken yet. A new page (after
+  // its web process ended) starts a new generation, whose count starts afresh.
+  unsigned generation_ = 0;
+  int unanswered_ = 0;
+  std::function<void()> page_answered_;
 };
 
 }  // namespace quillet::gtk

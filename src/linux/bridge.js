@@ -19,15 +19,15 @@
     });
   const post = (cmd, args) => answered(commands.postMessage(JSON.stringify({ cmd, args: args ?? {} })));
 
-  const deliver = (event) => {
-    for (const handler of [...(listeners.get(event) ?? [])]) {
-      try {
-        handler({ event, payload: null });
-      } catch (error) {
-        console.error(error);
-      }
-    }
-  };
+  // Settles once every handler has done with the event, its promise included: the native side
+  // learns so that the page answers, and when a last save asked for before quitting is done.
+  const deliver = (event) =>
+    Promise.allSettled(
+      [...(listeners.get(event) ?? [])].map(async (handler) => handler({ event, payload: null })),
+    ).then((outcomes) => {
+      for (const outcome of outcomes) if (outcome.status === "rejected") console.error(outcome.reason);
+      return true;
+    });
 
   const api = {
     invoke: (command, args) => post(command, args),

@@ -35,6 +35,7 @@ class LinuxPlatform final : public platform::Platform {
     web_window_.run();
     return {};
   }
+  [[nodiscard]] int ending_signal() const override { return web_window_.ending_signal(); }
 
   platform::Window& window() override { return web_window_.window(); }
   platform::EventSink& events() override { return web_window_.events(); }

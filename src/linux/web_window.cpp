@@ -1,10 +1,15 @@
 #include "linux/web_window.hpp"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include "core/events.hpp"
 #include "json/json_writer.hpp"
 #include "linux/desktop_languages.hpp"
 #include "linux/page_scheme.hpp"
@@ -14,7 +19,16 @@ namespace quillet::gtk {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr char kPageResources[] = "/local/quillet/ui";
+// How long a quit waits for the page to store what it holds: a quit never hangs.
+constexpr auto kLastSaveWait = 1000ms;
+// How long the page may take to answer a close request before it counts as not responding.
+constexpr guint kPageAnswerMs = 3000;
+constexpr char kNotResponding[] = "Quillet is not responding";
+// The query of the page's address when it was loaded again after its web process ended.
+constexpr std::string_view kRestartedMark = "restarted";
 constexpr char kWindowIcon[] = "/local/quillet/icons/quillet-16.png";
 
 std::string page_origin(const AppConfig& config) {
@@ -164,6 +178,8 @@ WebWindow::WebWindow(const AppConfig& config, platform::MessageHandler handle_me
       languages_(page_languages()) {}
 
 WebWindow::~WebWindow() {
+  for (const guint source : signal_sources_) g_source_remove(source);
+  if (answer_watch_ != 0) g_source_remove(answer_watch_);
   if (window_.gtk_window() != nullptr) gtk_widget_destroy(GTK_WIDGET(window_.gtk_window()));
 }
 
@@ -244,20 +260,32 @@ Status WebWindow::create_window() {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
   connect_window_events();
 
-  const std::string entry = page_origin(config_) + "/" + std::string(config_.page_entry);
-  webkit_web_view_load_uri(view_, entry.c_str());
+  webkit_web_view_load_uri(view_, page_entry().c_str());
   gtk_widget_show_all(widget);
   gtk_window_present(window);
+  catch_quit_signals();
   return {};
 }
+
+std::string WebWindow::page_entry() const { return page_origin(config_) + "/" + std::string(config_.page_entry); }
 
 void WebWindow::connect_window_events() {
   GtkWidget* widget = GTK_WIDGET(window_.gtk_window());
   g_signal_connect(widget, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                     auto& owner = *static_cast<WebWindow*>(self);
-                     return owner.handlers_.close_requested && !owner.handlers_.close_requested();
+                     static_cast<WebWindow*>(self)->on_close_request();
+                     return TRUE;
                    }),
                    this);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+                     static_cast<WebWindow*>(self)->on_web_process_terminated(reason);
+                   }),
+                   this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindow*>(self)->page_lost_ = false;
+                   }),
+                   this);
+  bridge_.on_page_answered([this] { close_not_responding_dialog(); });
   g_signal_connect(widget, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
                      auto& owner = *static_cast<WebWindow*>(self);
@@ -318,6 +346,128 @@ void WebWindow::toggle_maximize() {
 
 void WebWindow::run() {
   if (window_.gtk_window() != nullptr) gtk_main();
+}
+
+// A close request goes ahead only once the user has confirmed it, in the page's dialog or, for
+// a page that does not answer, in a native one; a window whose page is gone simply closes.
+void WebWindow::on_close_request() {
+  if (quitting_) return;
+  if (page_lost_) {
+    quit();
+  } else if (not_responding_ != nullptr || !webkit_web_view_get_is_web_process_responsive(view_)) {
+    ask_whether_to_quit();
+  } else if (!handlers_.close_requested || handlers_.close_requested()) {
+    quit();
+  } else {
+    watch_page_answer();
+  }
+}
+
+void WebWindow::quit() {
+  if (quitting_) return;
+  quitting_ = true;
+  close_not_responding_dialog();
+  bridge_.ask(events::kQuitting, kLastSaveWait, [this] {
+    // A page that did not answer may be stopped, and a stopped process would outlive us.
+    if (bridge_.awaiting_page()) webkit_web_view_terminate_web_process(view_);
+    destroy_window();
+  });
+}
+
+// Later, from the event loop: the close may have been asked from inside the window's own
+// close request.
+void WebWindow::destroy_window() {
+  GtkWindow* window = window_.gtk_window();
+  if (window == nullptr) return;
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer data) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(data));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(window), g_object_unref);
+}
+
+// The page shows its close dialog at once; one that has not taken the request after a while
+// is stuck (or busy for long), and the user is asked natively instead.
+void WebWindow::watch_page_answer() {
+  if (answer_watch_ != 0) return;
+  answer_watch_ = g_timeout_add(
+      kPageAnswerMs,
+      [](gpointer self) -> gboolean {
+        auto& owner = *static_cast<WebWindow*>(self);
+        owner.answer_watch_ = 0;
+        if (!owner.quitting_ && owner.bridge_.awaiting_page()) owner.ask_whether_to_quit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void WebWindow::ask_whether_to_quit() {
+  if (not_responding_ != nullptr) {
+    gtk_window_present(GTK_WINDOW(not_responding_));
+    return;
+  }
+  not_responding_ = gtk_message_dialog_new(window_.gtk_window(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                                           GTK_BUTTONS_NONE, "%s", kNotResponding);
+  gtk_window_set_title(GTK_WINDOW(not_responding_), kNotResponding);
+  gtk_dialog_add_buttons(GTK_DIALOG(not_responding_), "_Wait", GTK_RESPONSE_CANCEL, "_Quit", GTK_RESPONSE_ACCEPT,
+                         nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(not_responding_), GTK_RESPONSE_CANCEL);
+  gtk_window_set_keep_above(GTK_WINDOW(not_responding_), TRUE);
+  g_signal_connect(not_responding_, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer self) {
+                     auto& owner = *static_cast<WebWindow*>(self);
+                     owner.close_not_responding_dialog();
+                     if (response == GTK_RESPONSE_ACCEPT) owner.quit();
+                   }),
+                   this);
+  g_signal_connect(not_responding_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<WebWindow*>(self)->not_responding_ = nullptr;
+                   }),
+                   this);
+  gtk_widget_show_all(not_responding_);
+  gtk_window_present(GTK_WINDOW(not_responding_));
+}
+
+void WebWindow::close_not_responding_dialog() {
+  if (not_responding_ != nullptr) gtk_widget_destroy(not_responding_);
+}
+
+// The page comes back in a new web process, and says so: its address tells it. One that ends
+// again before it is back stays away: a page that cannot start would otherwise start again
+// for ever.
+void WebWindow::on_web_process_terminated(WebKitWebProcessTerminationReason) {
+  bridge_.page_lost();
+  close_not_responding_dialog();
+  const bool again = page_lost_;
+  page_lost_ = true;
+  if (quitting_ || again) return;
+  webkit_web_view_load_uri(view_, (page_entry() + "?" + std::string(kRestartedMark)).c_str());
+}
+
+// A session ending (SIGHUP, SIGTERM) or Ctrl+C in a terminal ends the program as before, after
+// the page has stored what it holds; a second one ends it without waiting.
+void WebWindow::catch_quit_signals() {
+  struct Catch {
+    WebWindow* owner;
+    int signal;
+  };
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    signal_sources_.push_back(g_unix_signal_add_full(
+        G_PRIORITY_HIGH, signal,
+        [](gpointer data) -> gboolean {
+          const auto& caught = *static_cast<Catch*>(data);
+          WebWindow& owner = *caught.owner;
+          if (owner.ending_signal_ == 0) owner.ending_signal_ = caught.signal;
+          if (owner.quitting_) {
+            owner.destroy_window();
+          } else {
+            owner.quit();
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        new Catch{this, signal}, [](gpointer data) { delete static_cast<Catch*>(data); }));
+  }
 }
 
 }  // namespace quillet::gtk

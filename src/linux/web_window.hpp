@@ -29,6 +29,8 @@ class WebWindow {
   Status create_window();
   // Runs the event loop until the window is gone.
   void run();
+  // The signal (SIGTERM, SIGINT or SIGHUP) that ended the program, or 0.
+  [[nodiscard]] int ending_signal() const { return ending_signal_; }
 
   GtkWindowAdapter& window() { return window_; }
   platform::EventSink& events() { return bridge_; }
@@ -41,6 +43,18 @@ class WebWindow {
   void start_dragging();
   void toggle_maximize();
 
+  std::string page_entry() const;
+  void on_close_request();
+  // Ends the program: the page stores what it still holds (for a bounded time), then the
+  // window goes and with it the event loop.
+  void quit();
+  void destroy_window();
+  void watch_page_answer();
+  void ask_whether_to_quit();
+  void close_not_responding_dialog();
+  void on_web_process_terminated(WebKitWebProcessTerminationReason reason);
+  void catch_quit_signals();
+
   const AppConfig& config_;
   platform::WindowEventHandlers handlers_;
   GtkWindowAdapter window_;
@@ -48,6 +62,13 @@ class WebWindow {
   WebKitWebView* view_ = nullptr;
   bool automation_ = false;
   std::vector<std::string> languages_;
+  bool quitting_ = false;
+  // The web process ended and its page has not loaded again yet.
+  bool page_lost_ = false;
+  int ending_signal_ = 0;
+  guint answer_watch_ = 0;
+  GtkWidget* not_responding_ = nullptr;
+  std::vector<guint> signal_sources_;
 };
 
 }  // namespace quillet::gtk

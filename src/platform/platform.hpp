@@ -47,6 +47,9 @@ class Platform {
   // shell failed after create_window() had returned (its page could not be shown after all),
   // which ends the program as a failure at start does.
   virtual Status run() = 0;
+  // The signal that asked the program to end (on Linux SIGTERM, SIGINT or SIGHUP, after which
+  // the program ends by it once it has cleaned up), or 0; read once run() has returned.
+  [[nodiscard]] virtual int ending_signal() const { return 0; }
 
   virtual Window& window() = 0;
   virtual EventSink& events() = 0;

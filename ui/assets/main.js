@@ -6,7 +6,7 @@ import { applyLanguage, initLanguage } from "./parts/language.js";
 import { initSearch } from "./parts/search.js";
 import { applyTheme, initSettings, loadAutostart } from "./parts/settings.js";
 import { byId } from "./platform/dom.js";
-import { initStatus } from "./parts/status.js";
+import { initStatus, showStartStatus } from "./parts/status.js";
 import { initWindowDrag } from "./parts/window-drag.js";
 
 initWindowDrag();
@@ -20,6 +20,7 @@ initLanguage();
 
 applyTheme();
 applyLanguage();
+showStartStatus();
 loadHistory();
 loadAutostart();
 setPinnedState(true);

@@ -1,5 +1,6 @@
 // The status line in the title bar: what the page did last, and when.
 import { byId, writeLive } from "../platform/dom.js";
+import * as native from "../platform/native.js";
 import { timeStamp, translate } from "../logic/translate.js";
 import { onLanguageApplied } from "./language.js";
 
@@ -16,4 +17,9 @@ export function setTimedStatus(key, values = {}) {
 /** A new language starts the status line afresh at "ready". */
 export function initStatus() {
   onLanguageApplied(() => setStatus("ready"));
+}
+
+/** The status the page starts with: "ready", or that it was loaded again after a crash. */
+export function showStartStatus() {
+  if (native.wasRestarted()) setTimedStatus("pageRestarted");
 }

@@ -1,4 +1,4 @@
-// The native side as the page sees it: its nine commands, its five events, the two window
+// The native side as the page sees it: its nine commands, its six events, the two window
 // moves and the clipboard's text. Every command and event name stands here and nowhere else.
 
 const invoke = (command, args) => window.quillet.invoke(command, args);
@@ -34,6 +34,13 @@ export const onCollapseFailed = (handler) => listen("dock-collapse-failed", hand
 export const onTrayExpandRequested = (handler) => listen("tray-expand-requested", handler);
 /** A request to close the window (its close button, Alt+F4), which the page answers. */
 export const onCloseRequested = (handler) => listen("close-choice-requested", handler);
+/**
+ * The program is about to end: `handler` stores what the page still holds. The program waits
+ * for the promise it returns, a short while at most.
+ */
+export const onQuitting = (handler) => listen("quitting", handler);
+/** Whether this page was loaded again after the engine's process that showed it had ended. */
+export const wasRestarted = () => new URLSearchParams(window.location.search).has("restarted");
 
 /**
  * The clipboard's text, in whatever text form its owner offers it; empty when it holds none.

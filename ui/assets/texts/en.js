@@ -63,6 +63,7 @@ export default {
   autostartOff: "Launch at startup disabled",
   autostartFailed: "Startup setting failed",
   floatFailed: "Float failed",
+  pageRestarted: "Reloaded after a crash",
   actionManual: "Manual save",
   actionAutosave: "Auto save",
 };

@@ -63,6 +63,7 @@ export default {
   autostartOff: "スタートアップ時の起動をオフにしました",
   autostartFailed: "起動設定に失敗しました",
   floatFailed: "フロートに失敗しました",
+  pageRestarted: "クラッシュ後に再読み込みしました",
   actionManual: "手動保存",
   actionAutosave: "自動保存",
 };

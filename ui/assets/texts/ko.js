@@ -63,6 +63,7 @@ export default {
   autostartOff: "시작 시 실행 꺼짐",
   autostartFailed: "시작 설정 실패",
   floatFailed: "플로팅 실패",
+  pageRestarted: "충돌 후 다시 불러왔습니다",
   actionManual: "수동 저장",
   actionAutosave: "자동 저장",
 };

@@ -63,6 +63,7 @@ export default {
   autostartOff: "已关闭开机启动",
   autostartFailed: "开机启动设置失败",
   floatFailed: "悬浮失败",
+  pageRestarted: "页面崩溃后已重新加载",
   actionManual: "手动保存",
   actionAutosave: "自动保存",
 };

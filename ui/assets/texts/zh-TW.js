@@ -63,6 +63,7 @@ export default {
   autostartOff: "已關閉開機啟動",
   autostartFailed: "開機啟動設定失敗",
   floatFailed: "懸浮失敗",
+  pageRestarted: "頁面當機後已重新載入",
   actionManual: "手動儲存",
   actionAutosave: "自動儲存",
 };

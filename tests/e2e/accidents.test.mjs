@@ -1,0 +1,188 @@
+// The accidents of everyday use: quitting right after typing, the page's engine process dying
+// or stopping, a full disk, a file dropped on the window. Nothing typed is lost, and the
+// window can always be closed.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { test } from "node:test";
+import { pathToFileURL } from "node:url";
+
+import { By } from "selenium-webdriver";
+
+import { historyLine, repoRoot, run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
+import { altF4, pageState, screenCentre } from "./page-tools.mjs";
+
+const historyContents = (app) =>
+  existsSync(app.historyFile)
+    ? readFileSync(app.historyFile, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line).content)
+    : [];
+
+/** The state letter of a process (R, S, T for stopped, Z for ended), or null once it is gone. */
+function processState(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, "utf8").match(/\) (\S)/)[1];
+  } catch {
+    return null;
+  }
+}
+const ended = (pid) => [null, "Z", "X"].includes(processState(pid));
+
+/** The web process that shows the page: a WebKitWebProcess below the program's process. */
+async function webProcess(app) {
+  return waitFor(
+    async () => {
+      const table = (await run("ps", ["-e", "-o", "pid=,ppid=,comm="]))
+        .split("\n")
+        .map((line) => line.trim().split(/\s+/))
+        .filter((fields) => fields.length === 3)
+        .map(([pid, ppid, command]) => ({ pid: Number(pid), ppid: Number(ppid), command }));
+      const below = new Set([app.pid]);
+      for (let grew = true; grew; ) {
+        grew = false;
+        for (const { pid, ppid } of table) if (below.has(ppid) && !below.has(pid)) grew = below.add(pid);
+      }
+      const web = table.find(({ pid, command }) => below.has(pid) && command.startsWith("WebKitWebProces") && !ended(pid));
+      return web?.pid;
+    },
+    { what: "the page's web process" },
+  );
+}
+
+/** The texts the program shows, as a screen reader reads them: the driver's session ends with the page's process. */
+async function screenTexts(app) {
+  return (await app.x(join(repoRoot, "tests", "e2e", "screen-texts.py"), app.pid)).split("\n");
+}
+
+test("a page whose web process was killed comes back, says so, shows the newest snapshot and can be closed", async () => {
+  const app = await startApp();
+  try {
+    await app.driver.findElement(By.id("editor")).sendKeys("kept before the crash");
+    await app.driver.findElement(By.id("saveBtn")).click();
+    await waitFor(() => historyContents(app).length === 1, { what: "the saved snapshot" });
+    const first = await webProcess(app);
+
+    process.kill(first, "SIGKILL");
+    const shown = await waitFor(
+      async () => {
+        const texts = await screenTexts(app);
+        return texts.some((text) => text.includes("kept before the crash")) && texts.some((text) => text.includes("重新加载"))
+          ? texts
+          : null;
+      },
+      { timeoutMs: 20000, what: "the page back after the crash" },
+    );
+    assert.ok(shown.some((text) => /^页面崩溃后已重新加载 · \d\d:\d\d:\d\d$/.test(text)), shown.join(" | "));
+    assert.notEqual(await webProcess(app), first);
+
+    await altF4(app);
+    await waitFor(async () => (await screenTexts(app)).includes("关闭 Quillet？"), { what: "the close dialog" });
+    // The dialog starts on Float; Close is the next button.
+    await app.x("xdotool", "key", "--clearmodifiers", "Tab", "Return");
+    assert.equal(await app.waitForExit(), 0);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a close request while the web process is stopped asks natively, and Quit ends the program and that process", async () => {
+  const app = await startApp();
+  let web;
+  try {
+    web = await webProcess(app);
+    process.kill(web, "SIGSTOP");
+    await altF4(app);
+    const dialog = await waitFor(
+      async () => (await app.x("xdotool", "search", "--name", "^Quillet is not responding$").catch(() => "")).trim(),
+      { timeoutMs: 15000, what: "the native dialog" },
+    );
+    await app.x("xdotool", "windowactivate", "--sync", dialog.split("\n")[0]);
+    await app.x("xdotool", "key", "--clearmodifiers", "alt+q");
+    assert.equal(await app.waitForExit(), 0);
+    await waitFor(() => ended(web), { what: "the stopped web process to end" });
+  } finally {
+    // The driver cannot end its session while the page is stopped.
+    if (web && !ended(web)) process.kill(web, "SIGKILL");
+    await app.stop();
+  }
+});
+
+test(
+  "a save that the full disk refuses leaves the history file byte for byte as it was",
+  { skip: process.getuid() !== 0 && "mounting a small file system needs root" },
+  async () => {
+    const app = await startApp();
+    let mounted = false;
+    try {
+      await run("mount", ["-t", "tmpfs", "-o", "size=64k,mode=0700", "quillet-full-disk", app.dataDir]);
+      mounted = true;
+      const before = historyLine({ time: "2025-01-09 16:45:45", action: "manual", title: "a", content: "a" }) + "\n";
+      writeFileSync(app.historyFile, before);
+      // Filled up to the last page: the history file's own page still has room for part of a line.
+      try {
+        writeFileSync(join(app.dataDir, "filler"), Buffer.alloc(64 * 1024));
+      } catch (error) {
+        assert.equal(error.code, "ENOSPC");
+      }
+      await app.driver.executeScript("document.getElementById('editor').value = arguments[0];", "long ".repeat(2000));
+      await app.driver.findElement(By.id("saveBtn")).click();
+      await waitFor(async () => (await pageState(app)).status === "保存失败", { what: "the failed save" });
+      assert.equal(readFileSync(app.historyFile, "latin1"), before);
+    } finally {
+      await app.stop();
+      if (mounted) await run("umount", ["--lazy", app.dataDir]);
+    }
+  },
+);
+
+/**
+ * Drags what a small window of another program offers (a file or a text) onto the element
+ * `id`, with the mouse, as a person does.
+ */
+async function dragOnto(app, kind, value, id) {
+  const source = spawn(join(repoRoot, "tests", "e2e", "drag-source.py"), [kind, value], {
+    env: app.env,
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  try {
+    const [x, y] = await stopOnFailure(
+      () =>
+        new Promise((ready, failed) => {
+          createInterface({ input: source.stdout }).on("line", (line) => {
+            if (line.startsWith("ready ")) ready(line.split(" ").slice(1).map(Number));
+          });
+          source.on("exit", (code) => failed(new Error(`drag-source.py ended with ${code}`)));
+        }),
+      () => source.kill(),
+    );
+    const [toX, toY] = await screenCentre(app, id);
+    const step = (fraction) => [Math.round(x + (toX - x) * fraction), Math.round(y + (toY - y) * fraction)];
+    await app.x(
+      "xdotool",
+      ...["mousemove", x, y, "sleep", "0.2", "mousedown", "1", "sleep", "0.2"],
+      ...[0.05, 0.3, 0.6, 0.9, 1].flatMap((fraction) => ["mousemove", ...step(fraction), "sleep", "0.2"]),
+      ...["mousemove", toX + 3, toY + 3, "sleep", "0.4", "mouseup", "1", "sleep", "0.5"],
+    );
+  } finally {
+    source.kill();
+  }
+}
+
+test("a file dropped on the editor changes nothing, while dropped text lands in it", async () => {
+  const app = await startApp();
+  try {
+    const file = join(app.home, "notes.txt");
+    writeFileSync(file, "the file's own text");
+    const page = await app.driver.getCurrentUrl();
+    await dragOnto(app, "file", pathToFileURL(file).href, "editor");
+    // Text dropped after it shows that drops do reach the editor, and its autosave shows what
+    // the editor held.
+    await dragOnto(app, "text", "dropped words", "editor");
+    await waitFor(() => historyContents(app).length > 0, { what: "the autosave of the dropped text" });
+    assert.deepEqual(historyContents(app), ["dropped words"]);
+    assert.equal(await app.driver.getCurrentUrl(), page);
+  } finally {
+    await app.stop();
+  }
+});
