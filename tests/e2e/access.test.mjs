@@ -6,10 +6,9 @@ import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, describe, test } from "node:test";
 
-import { historyLine, repoRoot, run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
+import { historyLine, LineClient, repoRoot, run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
 import { click, inPage, pageState, pixelAt, reloadWith, waitForShape } from "./page-tools.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -48,35 +47,16 @@ async function startAccessibilityBus() {
 }
 
 /** Drives atspi-probe.py over its line protocol. */
-class Probe {
-  static async start() {
+class Probe extends LineClient {
+  static start() {
     const child = spawn(join(repoRoot, "tests", "e2e", "atspi-probe.py"), [], { stdio: ["pipe", "pipe", "inherit"] });
-    const probe = new Probe(child);
-    await stopOnFailure(() => waitFor(() => probe.messages.find((m) => m.event === "ready"), { what: "the probe" }), () => probe.stop());
-    return probe;
-  }
-
-  constructor(child) {
-    this.child = child;
-    this.messages = [];
-    this.lastId = 0;
-    createInterface({ input: child.stdout }).on("line", (line) => this.messages.push(JSON.parse(line)));
-  }
-
-  async request(fields) {
-    const id = ++this.lastId;
-    this.child.stdin.write(JSON.stringify({ id, ...fields }) + "\n");
-    const answer = await waitFor(() => this.messages.find((m) => m.id === id), {
-      timeoutMs: 30000,
-      what: `the probe's answer to ${JSON.stringify(fields)}`,
-    });
-    if ("error" in answer) throw new Error(answer.error);
-    return answer;
+    return LineClient.ready(new Probe(child), "the accessibility probe");
   }
 
   /** The page's objects by their element's id, each with the text shown in it and under it. */
   async objects() {
-    const { nodes } = await this.request({ tree: true });
+    // A whole tree takes a few seconds to read on a busy machine.
+    const { nodes } = await this.request({ tree: true }, 30000);
     const byId = {};
     nodes.forEach((node, index) => {
       let shown = node.text ?? "";
@@ -89,10 +69,6 @@ class Probe {
 
   async announcements() {
     return (await this.request({ events: true })).events;
-  }
-
-  stop() {
-    if (this.child.exitCode === null) this.child.kill();
   }
 }
 

@@ -6,6 +6,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { createInterface } from "node:readline";
 import { promisify } from "node:util";
 
 import { Builder } from "selenium-webdriver";
@@ -173,6 +174,42 @@ export async function copyInAnotherProgram(env, text, target) {
     stop,
   );
   return { owns, stop };
+}
+
+/**
+ * A helper program of the tests that reads requests, one JSON object a line, on its standard
+ * input and writes answers ({"id": N, …}) and reports ({"event": …}) the same way.
+ */
+export class LineClient {
+  /** Starts `child`'s client and waits for its {"event": "ready"}; stops it if that fails. */
+  static async ready(client, what) {
+    await stopOnFailure(() => client.next((message) => message.event === "ready", what), () => client.stop());
+    return client;
+  }
+
+  constructor(child) {
+    this.child = child;
+    this.messages = [];
+    this.lastId = 0;
+    createInterface({ input: child.stdout }).on("line", (line) => this.messages.push(JSON.parse(line)));
+  }
+
+  next(matches, what, timeoutMs = 10000) {
+    return waitFor(() => this.messages.find(matches), { what, timeoutMs });
+  }
+
+  /** Sends a request; answers the whole answer, or throws the error it holds. */
+  async request(fields, timeoutMs = 10000) {
+    const id = ++this.lastId;
+    this.child.stdin.write(JSON.stringify({ id, ...fields }) + "\n");
+    const answer = await this.next((message) => message.id === id, `the answer to ${JSON.stringify(fields)}`, timeoutMs);
+    if ("error" in answer) throw new Error(answer.error);
+    return answer;
+  }
+
+  stop() {
+    if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill();
+  }
 }
 
 /**

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, describe, test } from "node:test";
 
-import { freshHome, quilletBinary, repoRoot, startApp, startXEmbedTray, stopOnFailure, waitFor } from "./harness.mjs";
+import { freshHome, LineClient, quilletBinary, repoRoot, startApp, startXEmbedTray, stopOnFailure, waitFor } from "./harness.mjs";
 import { waitForShape } from "./page-tools.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -26,50 +26,25 @@ async function startPrivateBus() {
 }
 
 /** Drives fake-sni-watcher.py over its line protocol. */
-class FakeWatcher {
-  static async start(busAddress, args = []) {
+class FakeWatcher extends LineClient {
+  static start(busAddress, args = []) {
     const child = spawn(join(repoRoot, "tests", "e2e", "fake-sni-watcher.py"), args, {
       env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: busAddress },
       stdio: ["pipe", "pipe", "inherit"],
     });
-    const watcher = new FakeWatcher(child);
-    await watcher.next((message) => message.event === "ready", "the watcher to own its name");
-    return watcher;
-  }
-
-  constructor(child) {
-    this.child = child;
-    this.messages = [];
-    this.lastId = 0;
-    createInterface({ input: child.stdout }).on("line", (line) => this.messages.push(JSON.parse(line)));
-  }
-
-  next(matches, what) {
-    return waitFor(() => this.messages.find(matches), { what });
+    return LineClient.ready(new FakeWatcher(child), "the watcher to own its name");
   }
 
   registrations() {
     return this.messages.filter((message) => message.event === "registered");
   }
 
-  async request(fields) {
-    const id = ++this.lastId;
-    this.child.stdin.write(JSON.stringify({ id, ...fields }) + "\n");
-    const answer = await this.next((message) => message.id === id, `the answer to ${JSON.stringify(fields)}`);
-    if ("error" in answer) throw new Error(answer.error);
-    return answer.value;
+  async get(service, property) {
+    return (await this.request({ service, get: property })).value;
   }
 
-  get(service, property) {
-    return this.request({ service, get: property });
-  }
-
-  call(service, method, args = [0, 0]) {
-    return this.request({ service, call: method, args });
-  }
-
-  stop() {
-    this.child.kill();
+  async call(service, method, args = [0, 0]) {
+    return (await this.request({ service, call: method, args })).value;
   }
 }
 
