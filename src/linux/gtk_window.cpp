@@ -21,10 +21,11 @@ namespace {
 constexpr gint64 kAnswerTime = 1500 * G_TIME_SPAN_MILLISECOND;
 constexpr long kIconicState = 3;  // WM_STATE's value for a minimized window
 
-int whole_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
-// The radius of the page's floating tile.
+// The radius of the page's floating tile, in the page's pixels.
 constexpr double kIconCornerRadius = 14;
+// The font resolution at which the engine shows the page unzoomed.
+constexpr double kPageDpi = 96;
 
 cairo_region_t* rounded_region(int width, int height, double radius) {
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
@@ -77,6 +78,14 @@ bool hidden_by_window_manager(GdkWindow* window) {
 
 }  // namespace
 
+double page_zoom() {
+  GdkScreen* screen = gdk_screen_get_default();
+  const double dpi = screen != nullptr ? gdk_screen_get_resolution(screen) : -1;
+  return dpi > 0 ? dpi / kPageDpi : 1.0;
+}
+
+int gdk_pixels(double page_length) { return static_cast<int>(std::lround(page_length * page_zoom())); }
+
 Status GtkWindowAdapter::require_window() const {
   if (window_ == nullptr) return fail("the window does not exist");
   return {};
@@ -99,7 +108,8 @@ Result<std::optional<platform::Monitor>> GtkWindowAdapter::current_monitor() {
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
   const double factor = gdk_monitor_get_scale_factor(monitor);
-  return platform::Monitor{{area.x * factor, area.y * factor, area.width * factor, area.height * factor}, factor};
+  return platform::Monitor{{area.x * factor, area.y * factor, area.width * factor, area.height * factor},
+                           factor * page_zoom()};
 }
 
 GtkWindowAdapter::Frame GtkWindowAdapter::frame_now() {
@@ -240,8 +250,8 @@ platform::FrameExtents GtkWindowAdapter::decorated_frame() {
 
 Status GtkWindowAdapter::set_min_size(platform::Size logical) {
   if (auto ok = require_window(); !ok) return ok;
-  min_width_ = whole_pixels(logical.width);
-  min_height_ = whole_pixels(logical.height);
+  min_width_ = gdk_pixels(logical.width);
+  min_height_ = gdk_pixels(logical.height);
   update_size_hints();
   return {};
 }
@@ -297,7 +307,7 @@ void GtkWindowAdapter::update_shape(int width, int height) {
     gtk_widget_shape_combine_region(GTK_WIDGET(window_), nullptr);
     return;
   }
-  cairo_region_t* region = rounded_region(width, height, kIconCornerRadius);
+  cairo_region_t* region = rounded_region(width, height, kIconCornerRadius * page_zoom());
   gtk_widget_shape_combine_region(GTK_WIDGET(window_), region);
   cairo_region_destroy(region);
 }
@@ -369,8 +379,8 @@ Status GtkWindowAdapter::show() {
 
 Status GtkWindowAdapter::set_size(platform::Size logical) {
   if (auto ok = require_window(); !ok) return ok;
-  fixed_width_ = whole_pixels(logical.width);
-  fixed_height_ = whole_pixels(logical.height);
+  fixed_width_ = gdk_pixels(logical.width);
+  fixed_height_ = gdk_pixels(logical.height);
   if (!resizable_) update_size_hints();
   pending_.asked_again = false;
   request_size(fixed_width_, fixed_height_);
@@ -389,7 +399,7 @@ void GtkWindowAdapter::request_size(int width, int height) {
 Status GtkWindowAdapter::set_outer_position(platform::Point logical) {
   if (auto ok = require_window(); !ok) return ok;
   pending_.asked_again = false;
-  request_position({whole_pixels(logical.x), whole_pixels(logical.y)});
+  request_position({gdk_pixels(logical.x), gdk_pixels(logical.y)});
   return {};
 }
 

@@ -10,12 +10,22 @@
 
 namespace quillet::gtk {
 
+// How many of GDK's pixels the web view gives one pixel of the page: the engine zooms the
+// page by the screen's font resolution (Xft.dpi times GDK_DPI_SCALE, as GDK has it) over 96,
+// which is how larger text is set on X11 desktops.
+double page_zoom();
+// A length of the page in GDK's whole pixels.
+int gdk_pixels(double page_length);
+
 // platform::Window over a GTK 3 toplevel on X11.
 //
-// Units: GDK already works in logical ("application") pixels and the X server in physical
-// ones, with the monitor's integer scale factor between them. The core wants physical
-// readings and logical settings, so readings are GDK's values times the scale factor and
-// settings are handed to GDK as they are (rounded to whole logical pixels, GTK's unit).
+// Units: the core's logical pixels are the page's, so that a window of 900 × 620 shows a page
+// of 900 × 620 at every text size. GDK works in its own pixels, which are the page's times
+// page_zoom(), and the X server in physical ones, with the monitor's integer scale factor
+// between them. The core wants physical readings and logical settings, so readings are GDK's
+// values times the monitor's factor, the monitor's scale factor reported to the core is that
+// factor times page_zoom(), and settings are handed to GDK times page_zoom() (rounded to
+// whole pixels, GTK's unit).
 // The position is the frame's top-left corner on both sides: the client area's corner less
 // the frame the window manager declares in _NET_FRAME_EXTENTS, and gtk_window_move under
 // north-west gravity, where the window manager puts the frame. The size is the client area's

@@ -247,7 +247,7 @@ Status WebWindow::create_window() {
   gtk_window_set_role(window, std::string(settings.label).c_str());
   g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_resource(kWindowIcon, nullptr);
   if (icon != nullptr) gtk_window_set_icon(window, icon);
-  gtk_window_set_default_size(window, settings.width, settings.height);
+  gtk_window_set_default_size(window, gdk_pixels(settings.width), gdk_pixels(settings.height));
   gtk_window_set_decorated(window, settings.decorated);
   gtk_window_set_keep_above(window, settings.always_on_top);
   if (auto ok = window_.set_min_size({static_cast<double>(settings.min_width), static_cast<double>(settings.min_height)});

@@ -155,3 +155,54 @@ export async function screenCentre(app, id) {
   const at = await app.geometry();
   return [at.x + x, at.y + y];
 }
+
+// Everything a person reads or operates, with what must hold for it: `inside` the window,
+// `whole` (its text not cut) and `oneLine`. The title and the status line may end in an
+// ellipsis by design; every other text must show whole.
+export const layoutFaults = `
+  const visible = (element) => {
+    const box = element.getBoundingClientRect();
+    return box.width > 0 && box.height > 0 && getComputedStyle(element).visibility !== "hidden";
+  };
+  const lineTops = (element) => {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;
+  };
+  const name = (element) => element.id || element.className || element.tagName;
+  const faults = [];
+  const controls = document.querySelectorAll(
+    "button, input, select, textarea, #stats, #matches, #saveState, .brand strong, .field > span, .check > span, .pane-head > span",
+  );
+  for (const element of controls) {
+    if (!visible(element)) continue;
+    const box = element.getBoundingClientRect();
+    if (box.left < -0.5 || box.top < -0.5 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5) {
+      faults.push(name(element) + " outside: " + [box.left, box.top, box.right, box.bottom].map(Math.round).join(","));
+    }
+  }
+  // Two controls overlap when one hides part of the other, as buttons pushed onto the counts do.
+  const shown = [...controls].filter(visible);
+  for (const [index, one] of shown.entries()) {
+    for (const other of shown.slice(index + 1)) {
+      if (one.contains(other) || other.contains(one)) continue;
+      const a = one.getBoundingClientRect();
+      const b = other.getBoundingClientRect();
+      if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) {
+        faults.push(name(one) + " overlaps " + name(other));
+      }
+    }
+  }
+  const whole = document.querySelectorAll(
+    ".toolbar button, .status-actions button, .window-actions button, .pane-head button, #stats, #matches, .field > span, .check > span, .history-meta, .history-meta *",
+  );
+  for (const element of whole) {
+    if (!visible(element)) continue;
+    if (element.scrollWidth > element.clientWidth + 0.5) faults.push(name(element) + " cut: " + JSON.stringify(element.textContent));
+  }
+  for (const element of document.querySelectorAll("button, #stats, #matches")) {
+    if (visible(element) && !element.classList.contains("history-item") && lineTops(element) > 1) {
+      faults.push(name(element) + " wraps: " + JSON.stringify(element.textContent));
+    }
+  }
+  return faults;`;
