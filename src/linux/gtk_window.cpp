@@ -349,8 +349,9 @@ Status GtkWindowAdapter::set_maximizable(bool maximizable) {
 
 Status GtkWindowAdapter::set_taskbar_visible(bool visible) {
   if (auto ok = require_window(); !ok) return ok;
+  // The taskbar only: the icon stays in the pager and in the window switching of desktops
+  // that list windows without a taskbar entry there, so the keyboard can still reach it.
   gtk_window_set_skip_taskbar_hint(window_, !visible);
-  gtk_window_set_skip_pager_hint(window_, !visible);
   return {};
 }
 

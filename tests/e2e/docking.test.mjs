@@ -162,6 +162,8 @@ for (const desktopName of ["openbox", "mutter", "kwin"]) {
         await settled(app, atIcon(before.frameX, before.frameY), `the icon at (${before.frameX}, ${before.frameY})`);
         const state = await app.xprop("_NET_WM_STATE");
         assert.match(state, /_NET_WM_STATE_SKIP_TASKBAR/, `pinned ${pinned}`);
+        // Off the taskbar only: pagers and window switching may still offer it to the keyboard.
+        assert.doesNotMatch(state, /_NET_WM_STATE_SKIP_PAGER/, `pinned ${pinned}`);
         assert.equal(/_NET_WM_STATE_ABOVE/.test(state), pinned, `pinned ${pinned}: ${state}`);
         assert.match(await app.xprop("WM_NORMAL_HINTS"), /minimum size: 56 by 56[\s\S]*maximum size: 56 by 56/);
 
