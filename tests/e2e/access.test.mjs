@@ -94,6 +94,23 @@ const keys = async (app, ...names) => {
   for (const name of names) await app.x("xdotool", "key", "--clearmodifiers", name, "sleep", "0.15");
 };
 
+/**
+ * Presses each key of `steps` in turn and waits, on a busy machine, until `read` shows what
+ * the step expects; answers what was seen after each step, for one comparison with `steps`.
+ */
+async function stepThrough(app, steps, read) {
+  const seen = [];
+  for (const [key, ...expected] of steps) {
+    await keys(app, key);
+    const now = await waitFor(async () => {
+      const state = await read();
+      return JSON.stringify(state) === JSON.stringify(expected) && state;
+    }, { timeoutMs: 3000, what: key }).catch(read);
+    seen.push([key, ...now]);
+  }
+  return seen;
+}
+
 const focusedEntry = (app) =>
   app.driver.executeScript(`const e = document.activeElement;
     return { id: e.id, className: e.className, posinset: e.getAttribute("aria-posinset"), setsize: e.getAttribute("aria-setsize"),
@@ -245,26 +262,31 @@ describe("for a screen reader and the keyboard", () => {
       (await import("/assets/parts/search.js")).runSearch(false);`);
     await keys(app, "ctrl+f");
     await app.x("xdotool", "type", "--delay", "50", "one");
-    const seen = [];
-    for (const key of ["Return", "Return", "Return", "shift+Return", "F3", "shift+F3"]) {
-      await keys(app, key);
-      const now = await found(app);
-      seen.push([key, now.matches, now.selection, now.focused]);
-    }
-    assert.deepEqual(seen, [
+    await waitFor(async () => (await found(app)).matches === "1/3 matches" && (await found(app)).selection[1] === 3, {
+      what: "the typed find text",
+    });
+    const steps = [
       ["Return", "2/3 matches", [8, 11], "findInput"],
       ["Return", "3/3 matches", [16, 19], "findInput"],
       ["Return", "1/3 matches", [0, 3], "findInput"],
       ["shift+Return", "3/3 matches", [16, 19], "findInput"],
       ["F3", "1/3 matches", [0, 3], "findInput"],
       ["shift+F3", "3/3 matches", [16, 19], "findInput"],
-    ]);
+    ];
+    const seen = await stepThrough(app, steps, async () => {
+      const now = await found(app);
+      return [now.matches, now.selection, now.focused];
+    });
+    assert.deepEqual(seen, steps);
     assert.equal((await found(app)).text, "one two one two one");
     // From the editor F3 selects the next match there, as the Next button does.
     await app.driver.executeScript("document.getElementById('editor').focus()");
-    await keys(app, "F3");
-    const fromEditor = await found(app);
-    assert.deepEqual([fromEditor.matches, fromEditor.selection, fromEditor.focused], ["1/3 matches", [0, 3], "editor"]);
+    const editorStep = [["F3", "1/3 matches", [0, 3], "editor"]];
+    const fromEditor = await stepThrough(app, editorStep, async () => {
+      const now = await found(app);
+      return [now.matches, now.selection, now.focused];
+    });
+    assert.deepEqual(fromEditor, editorStep);
     await app.driver.executeScript("document.getElementById('findInput').value = ''");
     await click(app, "clearBtn");
   });
@@ -274,19 +296,21 @@ describe("for a screen reader and the keyboard", () => {
     const { byId } = await probe.objects();
     assert.deepEqual([byId.historyList?.role, byId.historyList?.name], ["list box", "History"]);
     await app.driver.executeScript("document.getElementById('historySearch').focus()");
-    const seen = [];
-    for (const key of ["Tab", "End", "Up", "Home", "Up", "Down", "Down"]) {
-      await keys(app, key);
-      const entry = await focusedEntry(app);
-      seen.push([key, entry.className, entry.posinset, entry.setsize, entry.tabStops]);
-    }
     const at = (key, position) => [key, "history-item", String(position), "30", 1];
-    assert.deepEqual(seen, [at("Tab", 1), at("End", 30), at("Up", 29), at("Home", 1), at("Up", 1), at("Down", 2), at("Down", 3)]);
+    const steps = [at("Tab", 1), at("End", 30), at("Up", 29), at("Home", 1), at("Up", 1), at("Down", 2), at("Down", 3)];
+    const seen = await stepThrough(app, steps, async () => {
+      const entry = await focusedEntry(app);
+      return [entry.className, entry.posinset, entry.setsize, entry.tabStops];
+    });
+    assert.deepEqual(seen, steps);
     await keys(app, "Return");
     await waitFor(async () => (await found(app)).text === "Text of entry 3", { what: "the third entry restored" });
-    await keys(app, "Tab");
-    assert.equal((await found(app)).focused, "editor", "one Tab leaves the list");
-    await keys(app, "shift+Tab");
-    assert.equal((await focusedEntry(app)).posinset, "3", "Shift+Tab comes back to the entry last used");
+    const out = [["Tab", "editor", null], ["shift+Tab", "", "3"]];
+    const seenOut = await stepThrough(app, out, async () => {
+      const entry = await focusedEntry(app);
+      return [entry.id, entry.posinset];
+    });
+    // One Tab leaves the list for the editor; Shift+Tab comes back to the entry last used.
+    assert.deepEqual(seenOut, out);
   });
 });
