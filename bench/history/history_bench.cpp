@@ -3,7 +3,9 @@
 // a plain read of the large file for scale, and the throughput of save_snapshot (each save on
 // the disk before it answers). Then a file of nothing but lines too long to read
 // (QUILLET_BENCH_UNREADABLE_MB, 256 by default): its listing time beside a plain read of it,
-// and the listing's peak memory beside the line limit, which must bound it.
+// and the listing's peak memory beside the line limit, which must bound it. Last, the listing
+// of 500 records of 100 KB beside a plain read of its file: what the page's largest answer
+// costs on the native side.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -91,23 +93,60 @@ const fs::path& data_dir_with(std::size_t records) {
   return entry->second;
 }
 
-void list_history_of(benchmark::State& state) {
-  const fs::path& dir = data_dir_with(static_cast<std::size_t>(state.range(0)));
+// A data folder whose history file holds 500 records of 100 KB each, as a long-used history
+// of large texts does: the listing's answer is about 50 MB.
+const fs::path& large_records_dir() {
+  static const fs::path dir = [] {
+    fs::path made = folder().path() / "large";
+    fs::create_directories(made);
+    std::ofstream out(made / kHistoryFileName, std::ios::binary);
+    std::string content(100 * 1024, 'x');
+    for (std::size_t i = 0; i < content.size(); i += 80) content[i] = '\n';
+    for (std::size_t n = 0; n < kHistoryLimit; ++n) {
+      const HistoryItem item{std::to_string(1736412345678 + n), "2025-01-09 16:45:45", "autosave", "record", 1281,
+                             content.size(), "", "", 0, content};
+      out << encode_history_line(item) << '\n';
+    }
+    return made;
+  }();
+  return dir;
+}
+
+// Each record of a listing starts its object with the key "id"; a text holding the same
+// characters has its quotes escaped.
+std::size_t records_in(const std::string& listing) {
+  std::size_t count = 0;
+  for (auto at = listing.find(R"({"id":")"); at != std::string::npos; at = listing.find(R"({"id":")", at + 1)) ++count;
+  return count;
+}
+
+void list_history_in(benchmark::State& state, const fs::path& dir) {
   for (auto _ : state) {
-    auto items = list_history(kFiles, dir);
-    if (!items || items->size() != kHistoryLimit) state.SkipWithError("listing failed");
-    benchmark::DoNotOptimize(items);
+    auto listing = list_history(kFiles, dir);
+    if (!listing || records_in(*listing) != kHistoryLimit) state.SkipWithError("listing failed");
+    benchmark::DoNotOptimize(listing);
   }
   state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / kHistoryFileName)) / 1e6;
 }
 
-void read_whole_file(benchmark::State& state) {
-  const fs::path file = data_dir_with(static_cast<std::size_t>(state.range(0))) / kHistoryFileName;
+void list_history_of(benchmark::State& state) {
+  list_history_in(state, data_dir_with(static_cast<std::size_t>(state.range(0))));
+}
+
+void list_large_records(benchmark::State& state) { list_history_in(state, large_records_dir()); }
+
+void read_file(benchmark::State& state, const fs::path& file) {
   for (auto _ : state) {
     std::string text(fs::file_size(file), '\0');
     std::ifstream(file, std::ios::binary).read(text.data(), static_cast<std::streamsize>(text.size()));
     benchmark::DoNotOptimize(text);
   }
+}
+
+void read_large_records(benchmark::State& state) { read_file(state, large_records_dir() / kHistoryFileName); }
+
+void read_whole_file(benchmark::State& state) {
+  read_file(state, data_dir_with(static_cast<std::size_t>(state.range(0))) / kHistoryFileName);
 }
 
 void save_snapshot_of(benchmark::State& state) {
@@ -159,8 +198,8 @@ std::pair<double, double> peak_megabytes(const std::function<void()>& work) {
 void list_unreadable_file(benchmark::State& state) {
   const fs::path& dir = unreadable_data_dir();
   for (auto _ : state) {
-    auto items = list_history(kFiles, dir);
-    if (!items || !items->empty()) state.SkipWithError("listing failed");
+    auto listing = list_history(kFiles, dir);
+    if (!listing || *listing != kNoRecords) state.SkipWithError("listing failed");
   }
   const auto [peak, idle] = peak_megabytes([&] { (void)list_history(kFiles, dir); });
   state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / kHistoryFileName)) / 1e6;
@@ -180,6 +219,8 @@ void read_unreadable_file(benchmark::State& state) {
 
 BENCHMARK(list_history_of)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(read_whole_file)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(list_large_records)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_large_records)->Unit(benchmark::kMillisecond);
 BENCHMARK(save_snapshot_of)->Arg(100)->Arg(10'000)->Arg(1'000'000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(list_unreadable_file)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(read_unreadable_file)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -210,6 +251,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 << unreadable_counters_["idle_MB"].value << " MB for a process that lists nothing, for a "
                 << unreadable_counters_["file_MB"].value << " MB file and a line limit of "
                 << unreadable_counters_["limit_MB"].value << " MB\n";
+    }
+    const auto large_records = seconds_.find("list_large_records");
+    const auto large_read = seconds_.find("read_large_records");
+    if (large_records != seconds_.end() && large_read != seconds_.end()) {
+      std::cout << "list_history of 500 records of 100 KB vs a plain read of the file: "
+                << large_records->second / large_read->second << "x\n";
     }
     if (small == seconds_.end() || large == seconds_.end()) return;
     std::cout << "list_history 100,000 vs 1,000 records: " << large->second / small->second << "x (target <= 2x)\n";

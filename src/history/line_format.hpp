@@ -18,8 +18,14 @@ std::string encode_history_line(const HistoryItem& item);
 // The same, appended to `out` (saves a copy of a large text).
 void append_history_line(std::string& out, const HistoryItem& item);
 
-// Records as a JSON array, in the given order.
-std::string encode_history_array(std::span<const HistoryItem> items);
+// Whether `line` is byte for byte what `encode_history_line` writes for the record that
+// `decode_history_line` reads from it. Much cheaper than reading and writing it again.
+bool is_canonical_history_line(std::string_view line);
+
+// Appends the record of one line of the history file to `out` as `append_history_line`
+// writes it: the line itself when it is in that form already, else the line read and written
+// again. Answers false, appending nothing, for a line that holds no record.
+bool append_listed_record(std::string& out, std::string_view line, simdjson::dom::parser& parser);
 
 // The name of the first text field that is not valid UTF-8, or nothing.
 std::optional<std::string_view> invalid_utf8_field(const HistoryItem& item);

@@ -104,11 +104,12 @@ Result<std::optional<std::uint64_t>> appended_from(const platform::File& file, s
 }
 
 // The newest `limit` readable records among the lines of the bytes from `from` to `to`, which
-// start a line, newest first.
-Result<std::vector<HistoryItem>> read_records(const platform::File& file, std::uint64_t from, std::uint64_t to,
-                                              std::size_t limit) {
-  std::vector<HistoryItem> items;
-  if (limit == 0) return items;
+// start a line, newest first, as a JSON array. A line already in the encoder's form goes into
+// it as stored, which costs a fraction of reading it and writing it again.
+Result<std::string> read_records(const platform::File& file, std::uint64_t from, std::uint64_t to, std::size_t limit) {
+  if (limit == 0) return std::string(kNoRecords);
+  std::string records = "[";
+  std::size_t count = 0;
   // Each line is read on its own, UTF-8 validation included: a damaged line costs only itself.
   simdjson::dom::parser parser;
   const ReadAt read_at = [&file, from](char* into, std::size_t length, std::uint64_t offset) -> std::optional<std::string> {
@@ -116,11 +117,18 @@ Result<std::vector<HistoryItem>> read_records(const platform::File& file, std::u
     return std::nullopt;
   };
   auto failed = visit_lines_backwards(read_at, to - from, kMaxLineBytes, [&](std::string_view line) {
-    if (auto item = decode_history_line(line, parser)) items.push_back(std::move(*item));
-    return items.size() < limit;
+    const std::size_t before = records.size();
+    if (count > 0) records.push_back(',');
+    if (append_listed_record(records, line, parser)) {
+      ++count;
+    } else {
+      records.resize(before);
+    }
+    return count < limit;
   });
   if (failed) return fail(*failed);
-  return items;
+  records.push_back(']');
+  return records;
 }
 
 std::string too_long(std::size_t line_bytes) {
@@ -173,11 +181,11 @@ Status append_history_item(const platform::FileAccess& files, const std::filesys
   return {};
 }
 
-Result<std::vector<HistoryItem>> read_history(const platform::FileAccess& files, const std::filesystem::path& data_dir,
-                                              std::size_t limit) {
+Result<std::string> read_history(const platform::FileAccess& files, const std::filesystem::path& data_dir,
+                                 std::size_t limit) {
   auto file = files.open_for_reading(data_dir / kHistoryFileName);
   if (!file) return fail(std::string(kReadError) + file.error());
-  if (!*file) return std::vector<HistoryItem>{};
+  if (!*file) return std::string(kNoRecords);
   auto size = (*file)->size();
   if (!size) return fail(std::string(kReadError) + size.error());
   auto items = read_records(**file, 0, *size, limit);
@@ -189,7 +197,7 @@ Result<HistoryUpdate> read_history_since(const platform::FileAccess& files, cons
                                          std::string_view mark, std::size_t limit) {
   auto file = files.open_for_reading(data_dir / kHistoryFileName);
   if (!file) return fail(std::string(kReadError) + file.error());
-  if (!*file) return HistoryUpdate{.mark = "", .whole = true, .items = {}, .limit = limit};
+  if (!*file) return HistoryUpdate{.mark = "", .whole = true, .items = std::string(kNoRecords), .limit = limit};
   auto size = (*file)->size();
   if (!size) return fail(std::string(kReadError) + size.error());
   auto tail = tail_of(**file, *size);
@@ -211,8 +219,8 @@ Result<HistoryItem> save_snapshot(const platform::FileAccess& files,
   return item;
 }
 
-Result<std::vector<HistoryItem>> list_history(const platform::FileAccess& files,
-                                              const Result<std::filesystem::path>& located_data_dir) {
+Result<std::string> list_history(const platform::FileAccess& files,
+                                 const Result<std::filesystem::path>& located_data_dir) {
   auto data_dir = resolve_data_dir(files, located_data_dir);
   if (!data_dir) return fail(data_dir.error());
   return read_history(files, *data_dir);

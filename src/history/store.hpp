@@ -28,10 +28,14 @@ Result<std::filesystem::path> resolve_data_dir(const platform::FileAccess& files
 Status append_history_item(const platform::FileAccess& files, const std::filesystem::path& data_dir,
                            const HistoryItem& item);
 
-// The newest `limit` readable records of the history file in `data_dir`, newest first; empty
-// when there is no file. Reads from the end, so the cost follows `limit`, not the file's age.
-Result<std::vector<HistoryItem>> read_history(const platform::FileAccess& files, const std::filesystem::path& data_dir,
-                                              std::size_t limit = kHistoryLimit);
+// A listing of no records.
+inline constexpr std::string_view kNoRecords = "[]";
+
+// The newest `limit` readable records of the history file in `data_dir`, newest first, as a
+// JSON array of records in the form `encode_history_line` writes; empty when there is no file.
+// Reads from the end, so the cost follows `limit`, not the file's age.
+Result<std::string> read_history(const platform::FileAccess& files, const std::filesystem::path& data_dir,
+                                 std::size_t limit = kHistoryLimit);
 
 // What a listing holds now, against an earlier listing of the same file: a page that keeps
 // that listing brings it up to date from the records appended since, without reading and
@@ -44,7 +48,8 @@ struct HistoryUpdate {
   // it. False when `items` are only the records appended since `mark`, newest first; the
   // listing is then these before the earlier one's, the newest `limit` of them.
   bool whole = true;
-  std::vector<HistoryItem> items;
+  // A JSON array, as `read_history` gives it.
+  std::string items{kNoRecords};
   std::size_t limit = kHistoryLimit;
 };
 
@@ -56,8 +61,8 @@ Result<HistoryUpdate> read_history_since(const platform::FileAccess& files, cons
 Result<HistoryItem> save_snapshot(const platform::FileAccess& files,
                                   const Result<std::filesystem::path>& located_data_dir, const SnapshotPayload& payload,
                                   const platform::Clock& clock);
-Result<std::vector<HistoryItem>> list_history(const platform::FileAccess& files,
-                                              const Result<std::filesystem::path>& located_data_dir);
+Result<std::string> list_history(const platform::FileAccess& files,
+                                 const Result<std::filesystem::path>& located_data_dir);
 Result<HistoryUpdate> list_history_since(const platform::FileAccess& files,
                                          const Result<std::filesystem::path>& located_data_dir, std::string_view mark);
 

@@ -25,10 +25,15 @@ CommandResult boolean_result(const Result<bool>& answer) {
   return std::string(json::boolean(*answer));
 }
 
+// The records go in as they are: a whole listing can take tens of megabytes.
 std::string update_result(const history::HistoryUpdate& update) {
-  return R"({"mark":)" + json::quoted(update.mark) + R"(,"whole":)" + std::string(json::boolean(update.whole)) +
-         R"(,"items":)" + history::encode_history_array(update.items) + R"(,"limit":)" + std::to_string(update.limit) +
-         "}";
+  const std::string head = R"({"mark":)" + json::quoted(update.mark) + R"(,"whole":)" +
+                           std::string(json::boolean(update.whole)) + R"(,"items":)";
+  const std::string tail = R"(,"limit":)" + std::to_string(update.limit) + "}";
+  std::string result;
+  result.reserve(head.size() + update.items.size() + tail.size());
+  result.append(head).append(update.items).append(tail);
+  return result;
 }
 
 }  // namespace
@@ -47,9 +52,7 @@ Status register_commands(Dispatcher& dispatcher, CommandContext context) {
        }},
       {"list_history",
        [context](const Arguments&) -> CommandResult {
-         auto items = history::list_history(context.files, context.data_dir());
-         if (!items) return fail(items.error());
-         return history::encode_history_array(*items);
+         return history::list_history(context.files, context.data_dir());
        }},
       {"list_history_since",
        [context](const Arguments& args) -> CommandResult {

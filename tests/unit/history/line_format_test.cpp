@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -65,12 +66,70 @@ TEST(EncodeLine, NoControlCharacterStaysRaw) {
   EXPECT_EQ(decode_history_line(line), item);
 }
 
-TEST(EncodeArray, ListsRecordsInOrder) {
-  const HistoryItem first = testing::item_with("a");
-  const HistoryItem second = testing::item_with("b");
-  EXPECT_EQ(encode_history_array({}), "[]");
-  EXPECT_EQ(encode_history_array(std::vector{first, second}),
-            "[" + encode_history_line(first) + "," + encode_history_line(second) + "]");
+// A line is listed as stored only when it is what the encoder writes for what it reads as.
+struct CanonicalCase {
+  std::string name;
+  std::string line;
+  bool canonical;
+};
+
+std::string with_replaced(std::string line, std::string_view from, std::string_view to) {
+  return line.replace(line.find(from), from.size(), to);
+}
+
+TEST(CanonicalLine, IsTheEncodersOwnFormAndNoOther) {
+  HistoryItem every_escape = example_item();
+  for (char c = 0; c < 0x20; ++c) every_escape.content += c;
+  every_escape.content += "\"\\/\x7f" + utf8(0x85) + "é日" + utf8(0x1F600);
+  HistoryItem extreme_counts = example_item();
+  extreme_counts.line_count = 0;
+  extreme_counts.char_count = std::numeric_limits<std::uint64_t>::max();
+  const std::string simple = encode_history_line(testing::item_with("a/b"));
+  const CanonicalCase cases[] = {
+      {"example", kExampleLine, true},
+      {"every_escape", encode_history_line(every_escape), true},
+      {"extreme_counts", encode_history_line(extreme_counts), true},
+      {"space_after_a_colon", with_replaced(simple, R"("id":)", R"("id": )"), false},
+      {"space_around", " " + simple, false},
+      {"keys_in_another_order", with_replaced(simple, R"("find":"","replace":"")", R"("replace":"","find":"")"), false},
+      {"escaped_solidus", with_replaced(simple, "a/b", R"(a\/b)"), false},
+      {"escaped_letter", with_replaced(simple, "a/b", R"(\u0061/b)"), false},
+      {"long_form_of_a_short_escape", with_replaced(kExampleLine, R"(Hello\nworld)", R"(Hello\u000aworld)"), false},
+      {"uppercase_hex", with_replaced(encode_history_line(every_escape), R"(\u001f)", R"(\u001F)"), false},
+      {"escaped_non_ascii", with_replaced(simple, "a/b", R"(\u00e9)"), false},
+      {"leading_zero", with_replaced(simple, R"("line_count":1)", R"("line_count":01)"), false},
+      {"fraction", with_replaced(simple, R"("line_count":1)", R"("line_count":1.0)"), false},
+      {"count_past_64_bits", with_replaced(encode_history_line(extreme_counts), "18446744073709551615", "18446744073709551616"),
+       false},
+      {"negative_count", with_replaced(simple, R"("line_count":1)", R"("line_count":-1)"), false},
+      {"another_key_after", with_replaced(simple, R"("a/b"})", R"("a/b","more":1})"), false},
+      {"array_form", R"(["1736412345678","2025-01-09 16:45:45","manual","a",1,1,"","",0,"a"])", false},
+      {"carriage_return_after", simple + "\r", false},
+      {"byte_order_mark", "\xEF\xBB\xBF" + simple, false},
+      {"invalid_utf8", with_replaced(simple, "a/b", "a\xff"), false},
+      {"raw_control_character", with_replaced(simple, "a/b", "a\tb"), false},
+      {"cut_off", simple.substr(0, simple.size() - 5), false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_canonical_history_line(c.line), c.canonical) << c.name << ": " << c.line;
+    const auto read = decode_history_line(c.line);
+    EXPECT_EQ(c.canonical, read && encode_history_line(*read) == c.line) << c.name;
+  }
+}
+
+TEST(AppendListedRecord, WritesEachReadableLineAsTheEncoderWould) {
+  const std::string canonical = encode_history_line(example_item());
+  const std::string spaced = with_replaced(canonical, R"("id":)", R"( "id" : )");
+  simdjson::dom::parser parser;
+  for (const std::string& line : {canonical, spaced, std::string(R"(  )") + canonical + "\r"}) {
+    std::string out = "[";
+    EXPECT_TRUE(append_listed_record(out, line, parser)) << line;
+    EXPECT_EQ(out, "[" + canonical) << line;
+  }
+  std::string out = "[";
+  EXPECT_FALSE(append_listed_record(out, canonical.substr(1), parser));
+  EXPECT_EQ(out, "[");
 }
 
 TEST(InvalidUtf8Field, NamesTheFirstBrokenText) {

@@ -4,9 +4,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include <simdjson.h>
+
+#include "core/result.hpp"
 #include "fakes/fake_clock.hpp"
 #include "history/history_item.hpp"
+#include "history/line_format.hpp"
 
 // What the history tests share that needs no particular system: records, payloads, UTF-8 and
 // whole files. (support.hpp adds the POSIX helpers.)
@@ -39,6 +44,21 @@ inline HistoryItem item_with(std::string content) {
   item.char_count = content.size();
   item.content = std::move(content);
   return item;
+}
+
+// The records of a listing's JSON array, each read by the line format's strict rules.
+inline Result<std::vector<HistoryItem>> records_of(const Result<std::string>& listing) {
+  if (!listing) return fail(listing.error());
+  simdjson::dom::parser parser;
+  simdjson::dom::array array;
+  if (parser.parse(*listing).get_array().get(array) != simdjson::SUCCESS) return fail("no JSON array: " + *listing);
+  std::vector<HistoryItem> items;
+  for (simdjson::dom::element element : array) {
+    auto item = decode_history_line(simdjson::minify(element));
+    if (!item) return fail("no record: " + simdjson::minify(element));
+    items.push_back(std::move(*item));
+  }
+  return items;
 }
 
 inline std::string utf8(char32_t scalar) {

@@ -127,7 +127,7 @@ TEST(Reliability, KilledWritersLoseNoCompletedRecordAndLaterSavesWork) {
     ::close(done[0]);
   }
 
-  auto listed = read_history(testing::kFiles, data, std::numeric_limits<std::size_t>::max());
+  auto listed = testing::records_of(read_history(testing::kFiles, data, std::numeric_limits<std::size_t>::max()));
   ASSERT_TRUE(listed.has_value()) << listed.error();
   std::set<std::string> found;
   for (const auto& item : *listed) found.insert(item.content.substr(0, item.content.find(':', 2) + 1));
@@ -140,7 +140,7 @@ TEST(Reliability, KilledWritersLoseNoCompletedRecordAndLaterSavesWork) {
   const posix::SystemClock clock;
   auto after = save_snapshot(testing::kFiles, data, testing::payload_with("after the kills"), clock);
   ASSERT_TRUE(after.has_value()) << after.error();
-  auto newest = read_history(testing::kFiles, data, 1);
+  auto newest = testing::records_of(read_history(testing::kFiles, data, 1));
   ASSERT_TRUE(newest.has_value()) << newest.error();
   ASSERT_EQ(newest->size(), 1u);
   EXPECT_EQ(newest->front(), *after);

@@ -50,7 +50,7 @@ class Store : public ::testing::Test {
   Result<HistoryItem> save(const std::string& content) {
     return save_snapshot(testing::kFiles, located(), payload_with(content), clock_);
   }
-  Result<std::vector<HistoryItem>> list() const { return list_history(testing::kFiles, located()); }
+  Result<std::vector<HistoryItem>> list() const { return testing::records_of(list_history(testing::kFiles, located())); }
   HistoryItem build_item(const std::string& content) {
     testing::FakeClock clock{testing::at_millis(1736412345678)};
     return build_history_item(payload_with(content), clock);
@@ -456,7 +456,7 @@ TEST_F(Store, ReadingFromTheEndListsWhatReadingTheWholeFileWould) {
     const auto whole = list_whole_file(text);
     for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{7}, kHistoryLimit,
                               std::numeric_limits<std::size_t>::max()}) {
-      auto items = read_history(testing::kFiles, data_, limit);
+      auto items = testing::records_of(read_history(testing::kFiles, data_, limit));
       ASSERT_TRUE(items.has_value()) << items.error();
       const auto expected = std::vector(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min(limit, whole.size())));
       ASSERT_EQ(*items, expected) << "file " << file_number << ", limit " << limit;
@@ -466,8 +466,10 @@ TEST_F(Store, ReadingFromTheEndListsWhatReadingTheWholeFileWould) {
 
 // A listing kept up to date from the records appended since it, as the page keeps its pane.
 std::vector<HistoryItem> brought_up_to_date(const std::vector<HistoryItem>& earlier, const HistoryUpdate& update) {
-  if (update.whole) return update.items;
-  std::vector<HistoryItem> listing = update.items;
+  auto items = testing::records_of(update.items);
+  EXPECT_TRUE(items.has_value()) << items.error();
+  if (!items || update.whole) return items.value_or(std::vector<HistoryItem>{});
+  std::vector<HistoryItem> listing = *items;
   listing.insert(listing.end(), earlier.begin(), earlier.end());
   if (listing.size() > update.limit) listing.resize(update.limit);
   return listing;
@@ -522,7 +524,7 @@ TEST_F(Store, AListingBroughtUpToDateEqualsAFreshOneAfterAnyChangeOfTheFile) {
     ASSERT_TRUE(update.has_value()) << c.name << ": " << update.error();
     listing = brought_up_to_date(listing, *update);
     mark = update->mark;
-    auto fresh = read_history(testing::kFiles, data_, kLimit);
+    auto fresh = testing::records_of(read_history(testing::kFiles, data_, kLimit));
     ASSERT_TRUE(fresh.has_value()) << fresh.error();
     EXPECT_EQ(listing, *fresh) << c.name;
     EXPECT_EQ(update->whole, c.whole) << c.name;
@@ -539,7 +541,7 @@ TEST_F(Store, AMarkThatNamesNoPlaceInTheFileListsItWhole) {
     auto update = read_history_since(testing::kFiles, data_, mark);
     ASSERT_TRUE(update.has_value()) << mark << ": " << update.error();
     EXPECT_TRUE(update->whole) << mark;
-    EXPECT_EQ(contents_of(update->items), (std::vector<std::string>{"b", "a"})) << mark;
+    EXPECT_EQ(contents_of(testing::records_of(update->items).value()), (std::vector<std::string>{"b", "a"})) << mark;
     EXPECT_EQ(update->mark, first->mark) << mark;
   }
 }

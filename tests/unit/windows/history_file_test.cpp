@@ -9,6 +9,7 @@
 
 #include "core/app_config.hpp"
 #include "fakes/fake_clock.hpp"
+#include "history/records.hpp"
 #include "history/store.hpp"
 #include "windows/win32_file.hpp"
 #include "windows/system_paths.hpp"
@@ -70,7 +71,7 @@ class HistoryThroughWin32 : public ::testing::Test {
   Result<history::HistoryItem> save(const std::string& content) {
     return history::save_snapshot(files_, located_, payload_with(content), clock_);
   }
-  Result<std::vector<history::HistoryItem>> list() { return history::list_history(files_, located_); }
+  Result<std::vector<history::HistoryItem>> list() { return history::testing::records_of(history::list_history(files_, located_)); }
 
   Result<fs::path> located_ = app_data_dir(kAppConfig.identifier);
   Win32FileAccess files_;
