@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 #include <string_view>
 
@@ -14,9 +15,10 @@ constexpr char kPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><ti
 <body><p>A static page.</p><script>
 window.quillet = {};
 new PerformanceObserver((entries, observer) => {
-  if (!entries.getEntriesByName("first-contentful-paint").length) return;
+  const [painted] = entries.getEntriesByName("first-contentful-paint");
+  if (!painted) return;
   observer.disconnect();
-  webkit.messageHandlers.painted.postMessage("first-paint");
+  webkit.messageHandlers.painted.postMessage(performance.timeOrigin + painted.startTime);
 }).observe({ type: "paint", buffered: true });
 </script></body></html>)";
 
@@ -30,8 +32,9 @@ gboolean echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageRep
   return TRUE;
 }
 
+// The engine's first-contentful-paint time, in milliseconds since the Unix epoch.
 gboolean painted(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
-  std::cout << "quillet: first paint" << std::endl;
+  std::cout << "quillet: first paint " << std::fixed << std::setprecision(1) << jsc_value_to_double(value) << std::endl;
   g_autoptr(JSCValue) nothing = jsc_value_new_null(jsc_value_get_context(value));
   webkit_script_message_reply_return_value(reply, nothing);
   return TRUE;

@@ -65,16 +65,19 @@ async function measure(program) {
     XDG_CACHE_HOME: join(home, "cache"),
     QUILLET_TRACE_STARTUP: "1",
   };
-  const started = process.hrtime.bigint();
+  // Both programs print the engine's own first-contentful-paint time as wall-clock
+  // milliseconds since the Unix epoch; it is set against the wall-clock time of the exec.
+  const started = performance.timeOrigin + performance.now();
   const child = spawn(program.binary, [], { env, stdio: ["ignore", "pipe", "ignore"] });
   const paintedAfterMs = await new Promise((done, failed) => {
     const timer = setTimeout(() => failed(new Error(`${program.name}: no first paint within 30 s`)), 30000);
     let output = "";
     child.stdout.on("data", (chunk) => {
       output += chunk;
-      if (output.includes("quillet: first paint")) {
+      const painted = output.match(/quillet: first paint (\d+(?:\.\d+)?)\n/);
+      if (painted) {
         clearTimeout(timer);
-        done(Number(process.hrtime.bigint() - started) / 1e6);
+        done(Number(painted[1]) - started);
       }
     });
   });

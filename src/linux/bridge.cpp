@@ -70,13 +70,14 @@ bool Bridge::showing_own_origin() const {
 
 Result<std::string> Bridge::answer(std::string_view message) const { return handle_message_(message); }
 
-void Bridge::serve(std::string_view service, const ServiceReply& reply) const {
-  auto found = services_.find(service);
+void Bridge::serve(std::string_view message, const ServiceReply& reply) const {
+  const std::size_t space = message.find(' ');
+  auto found = services_.find(message.substr(0, space));
   if (found == services_.end()) {
     reply(fail("bridge: no such window service"));
     return;
   }
-  found->second(reply);
+  found->second(space == std::string_view::npos ? std::string_view() : message.substr(space + 1), reply);
 }
 
 // The answer goes to the page as the value its JSON text stands for, parsed here. The reply

@@ -17,9 +17,10 @@ namespace quillet::gtk {
 // Answers one call of a window service, exactly once: the JSON text of its result, or its
 // error text.
 using ServiceReply = std::function<void(const Result<std::string>&)>;
-// One of the window shell's own services. It answers through the reply at once, or later when
-// what it waits for has arrived (the clipboard's owner sends its text when it will).
-using WindowService = std::function<void(ServiceReply)>;
+// One of the window shell's own services, given what the page sent after the service's name
+// and a space (most take nothing). It answers through the reply at once, or later when what it
+// waits for has arrived (the clipboard's owner sends its text when it will).
+using WindowService = std::function<void(std::string_view argument, ServiceReply)>;
 // The window shell's own services by name, answered here and never seen by the dispatcher.
 using WindowServices = std::map<std::string, WindowService, std::less<>>;
 
@@ -51,8 +52,9 @@ class Bridge final : public platform::EventSink {
 
   // Answers one command message from the page, as the JSON text of the result or an error text.
   Result<std::string> answer(std::string_view message) const;
-  // Runs the window service of that name, which answers through `reply`.
-  void serve(std::string_view service, const ServiceReply& reply) const;
+  // Runs the window service the message names ("name" or "name argument"), which answers
+  // through `reply`.
+  void serve(std::string_view message, const ServiceReply& reply) const;
 
  private:
   // The message's text when it may be answered; otherwise answers the error itself.

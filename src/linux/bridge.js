@@ -42,11 +42,13 @@
     readClipboardText: () => answered(services.postMessage("read-clipboard-text")),
   };
   Object.defineProperty(api, "__deliver", { value: deliver });
-  // The engine's own first-contentful-paint mark: the first frame with content on screen.
+  // The engine's own first-contentful-paint mark: the first frame with content on screen,
+  // sent as milliseconds since the Unix epoch.
   new PerformanceObserver((entries, observer) => {
-    if (!entries.getEntriesByName("first-contentful-paint").length) return;
+    const [painted] = entries.getEntriesByName("first-contentful-paint");
+    if (!painted) return;
     observer.disconnect();
-    services.postMessage("first-paint").catch(() => {});
+    services.postMessage("first-paint " + (performance.timeOrigin + painted.startTime)).catch(() => {});
   }).observe({ type: "paint", buffered: true });
   Object.freeze(api);
   Object.defineProperty(window, "quillet", { value: api, enumerable: true });

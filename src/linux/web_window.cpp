@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <iomanip>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -124,7 +126,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // Answers the clipboard's text as a JSON string, empty when it holds none. GTK's text request
 // understands every form X11 programs offer text in (UTF8_STRING, STRING, the MIME types),
 // and reading leaves the clipboard with its owner.
-void read_clipboard_text(ServiceReply reply) {
+void read_clipboard_text(std::string_view, ServiceReply reply) {
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
   gtk_clipboard_request_text(
       clipboard,
@@ -135,20 +137,26 @@ void read_clipboard_text(ServiceReply reply) {
       new ServiceReply(std::move(reply)));
 }
 
-// A service that runs `action` and answers null.
-WindowService answering_null(std::function<void()> action) {
-  return [action = std::move(action)](const ServiceReply& reply) {
-    action();
+// A service that runs `action` with what the page sent and answers null.
+WindowService answering_null(std::function<void(std::string_view)> action) {
+  return [action = std::move(action)](std::string_view argument, const ServiceReply& reply) {
+    action(argument);
     reply(std::string(json::null));
   };
 }
 
-// QUILLET_TRACE_STARTUP=1 prints a line when the page's first frame is on screen, for the
-// start-up benchmark.
-std::function<void()> first_paint_reporter() {
+// QUILLET_TRACE_STARTUP=1 prints, for the start-up benchmark, when the page's first content
+// was painted: the engine's own first-contentful-paint time, which the page sends as
+// milliseconds since the Unix epoch. It is taken at the paint, so the time the message takes
+// to get here does not count.
+std::function<void(std::string_view)> first_paint_reporter() {
   const bool traced = g_strcmp0(g_getenv("QUILLET_TRACE_STARTUP"), "1") == 0;
-  return [traced] {
-    if (traced) std::cout << "quillet: first paint" << std::endl;
+  return [traced](std::string_view painted_at) {
+    double epoch_ms = 0;
+    const auto [end, error] = std::from_chars(painted_at.data(), painted_at.data() + painted_at.size(), epoch_ms);
+    if (traced && error == std::errc() && end == painted_at.data() + painted_at.size()) {
+      std::cout << "quillet: first paint " << std::fixed << std::setprecision(1) << epoch_ms << std::endl;
+    }
   };
 }
 
@@ -317,8 +325,8 @@ void WebWindow::connect_window_events() {
 
 WindowServices WebWindow::window_services() {
   return {
-      {"start-dragging", answering_null([this] { start_dragging(); })},
-      {"toggle-maximize", answering_null([this] { toggle_maximize(); })},
+      {"start-dragging", answering_null([this](std::string_view) { start_dragging(); })},
+      {"toggle-maximize", answering_null([this](std::string_view) { toggle_maximize(); })},
       {"first-paint", answering_null(first_paint_reporter())},
       {"read-clipboard-text", read_clipboard_text},
   };
