@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the strict readers of history lines and snapshot payloads, and
 // checks what they accept: a record read from a line is written back as a line that reads
-// the same record and is its own canonical form; a payload's title stays within its limit.
+// the same record and is its own canonical form; a line taken as canonical is exactly what the
+// encoder writes; a payload's title stays within its limit.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +23,10 @@ void require(bool holds) {
 
 void check_line(std::string_view input, simdjson::dom::parser& parser) {
   const auto item = decode_history_line(input, parser);
+  // A line taken as canonical is listed as stored: it must be exactly what the encoder writes.
+  require(!is_canonical_history_line(input) || (item && encode_history_line(*item) == input));
   if (!item) return;
+  require(is_canonical_history_line(encode_history_line(*item)));
   require(!invalid_utf8_field(*item).has_value());
   const std::string line = encode_history_line(*item);
   require(line.find('\n') == std::string::npos);
