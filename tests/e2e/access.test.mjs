@@ -228,25 +228,31 @@ describe("for a screen reader and the keyboard", () => {
   test("the floating icon names its keys, and its focus ring lies inside the tile", async () => {
     await keys(app, "Escape");
     await waitForShape(app, "icon");
-    const rail = (await probe.objects()).byId.collapsedRail;
-    assert.deepEqual([rail?.role, rail?.name, rail?.description], [
-      "push button",
-      "Expand Quillet",
-      "Double-click, or press Enter or Space, to expand Quillet",
-    ]);
-    // The ring runs 3 to 5 pixels inside the tile's edge; the middle of the left side shows it.
-    const at = await app.geometry();
-    const edge = [at.x + 4, at.y + 28];
-    const focused = await pixelAt(app, await app.screenshot("rail-focused"), edge);
-    await app.driver.executeScript("document.activeElement.blur()");
-    await sleep(300);
-    const unfocused = await pixelAt(app, await app.screenshot("rail-unfocused"), edge);
-    assert.equal((await pageState(app)).collapsed, true);
-    assert.ok(focused.every((c) => c > 230), `ring ${focused}`);
-    assert.ok(unfocused.some((c) => c < 200), `no ring ${unfocused}`);
-    await app.driver.executeScript("document.getElementById('collapsedRail').focus()");
-    await keys(app, "Return");
-    await waitForShape(app, "expanded");
+    try {
+      const rail = (await probe.objects()).byId.collapsedRail;
+      assert.deepEqual([rail?.role, rail?.name, rail?.description], [
+        "push button",
+        "Expand Quillet",
+        "Double-click, or press Enter or Space, to expand Quillet",
+      ]);
+      // The ring runs 3 to 5 pixels inside the tile's edge; the middle of the left side shows it.
+      const at = await app.geometry();
+      const edge = [at.x + 4, at.y + 28];
+      const focused = await pixelAt(app, await app.screenshot("rail-focused"), edge);
+      await app.driver.executeScript("document.activeElement.blur()");
+      await sleep(300);
+      const unfocused = await pixelAt(app, await app.screenshot("rail-unfocused"), edge);
+      assert.equal((await pageState(app)).collapsed, true);
+      assert.ok(focused.every((c) => c > 230), `ring ${focused}`);
+      assert.ok(unfocused.some((c) => c < 200), `no ring ${unfocused}`);
+      await app.driver.executeScript("document.getElementById('collapsedRail').focus()");
+      await keys(app, "Return");
+      await waitForShape(app, "expanded");
+    } finally {
+      // The stories after this one start from the expanded window whatever happened here.
+      if ((await pageState(app)).collapsed) await app.invoke("expand_from_edge");
+      await waitForShape(app, "expanded");
+    }
   });
 
   test("after a load the editor has the focus: typed keys land in it", async () => {
