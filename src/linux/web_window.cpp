@@ -123,16 +123,27 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
-// Answers the clipboard's text as a JSON string, empty when it holds none. GTK's text request
-// understands every form X11 programs offer text in (UTF8_STRING, STRING, the MIME types),
-// and reading leaves the clipboard with its owner.
+// Answers the clipboard's text as a JSON string, empty when it holds nothing; null when it
+// holds only what is not text (an image, say), which the page reports rather than ignores.
+// GTK's text request understands every form X11 programs offer text in (UTF8_STRING, STRING,
+// the MIME types), and reading leaves the clipboard with its owner.
 void read_clipboard_text(std::string_view, ServiceReply reply) {
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_request_text(
+  gtk_clipboard_request_targets(
       clipboard,
-      [](GtkClipboard*, const char* text, gpointer data) {
+      [](GtkClipboard* clipboard, GdkAtom* targets, gint count, gpointer data) {
         std::unique_ptr<ServiceReply> reply(static_cast<ServiceReply*>(data));
-        (*reply)(json::quoted(text != nullptr ? text : ""));
+        if (count > 0 && !gtk_targets_include_text(targets, count)) {
+          (*reply)(std::string(json::null));
+          return;
+        }
+        gtk_clipboard_request_text(
+            clipboard,
+            [](GtkClipboard*, const char* text, gpointer data) {
+              std::unique_ptr<ServiceReply> reply(static_cast<ServiceReply*>(data));
+              (*reply)(json::quoted(text != nullptr ? text : ""));
+            },
+            reply.release());
       },
       new ServiceReply(std::move(reply)));
 }

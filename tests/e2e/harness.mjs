@@ -248,7 +248,8 @@ export class App {
   async waitForPage() {
     await waitFor(
       () => this.driver.executeScript("return document.readyState === 'complete' && !!window.quillet"),
-      { what: "the page to load" },
+      // A machine busy with other work can take over ten seconds to start the web process.
+      { timeoutMs: 30000, what: "the page to load" },
     );
   }
 

@@ -1,11 +1,11 @@
 // Helpers for the tests that look at the page itself: running code against the page's own
 // modules, restarting it with stored choices, and the accessibility check.
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 
 import { By, Key } from "selenium-webdriver";
 
-import { waitFor } from "./harness.mjs";
+import { startApp, stopOnFailure, waitFor } from "./harness.mjs";
 
 const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
@@ -206,3 +206,77 @@ export const layoutFaults = `
     }
   }
   return faults;`;
+
+/** A status text followed by the time of day. */
+const TIME = String.raw`\d{2}:\d{2}:\d{2}`;
+export const timed = (text) => new RegExp(`^${text} · ${TIME}$`);
+
+export async function startInEnglish() {
+  const app = await startApp();
+  await stopOnFailure(() => reloadWith(app, { "quillet.language": "en" }), () => app.stop());
+  return app;
+}
+
+/** Sets a field's value as typing would leave it, with the one input event that typing sends. */
+export async function fill(app, id, value) {
+  await app.driver.executeScript(
+    `const field = document.getElementById(arguments[0]);
+     field.value = arguments[1];
+     field.dispatchEvent(new Event("input", { bubbles: true }));`,
+    id,
+    value,
+  );
+}
+
+/** Puts `text` in the editor as the page's own actions do: searched again, no autosave. */
+export async function setText(app, text) {
+  await inPage(
+    app,
+    `document.getElementById("editor").value = args[0];
+     (await import("/assets/parts/search.js")).runSearch(false);`,
+    text,
+  );
+}
+
+/**
+ * Puts the page back to an empty editor and empty fields, without any event; an autosave that
+ * earlier typing left pending goes with the empty text, so it stores nothing.
+ */
+export async function blankPage(app) {
+  await app.driver.executeScript(`
+    for (const id of ["editor", "findInput", "replaceInput", "historySearch"]) document.getElementById(id).value = "";
+    document.getElementById("caseInput").checked = false;
+    document.getElementById("saveState").textContent = "";`);
+  await inPage(
+    app,
+    `(await import("/assets/parts/search.js")).runSearch(true);
+     await (await import("/assets/parts/snapshots.js")).flushAutosave();`,
+  );
+}
+
+/** What the editor and the status bar show now. */
+export const shown = (app) =>
+  app.driver.executeScript(`const editor = document.getElementById("editor");
+    return {
+      text: editor.value,
+      selection: [editor.selectionStart, editor.selectionEnd],
+      focused: document.activeElement.id,
+      matches: document.getElementById("matches").textContent,
+      stats: document.getElementById("stats").textContent,
+      status: document.getElementById("saveState").textContent,
+    };`);
+
+/** The records in the history file, oldest first. */
+export function historyRecords(app) {
+  if (!existsSync(app.historyFile)) return [];
+  return readFileSync(app.historyFile, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
+}
+
+export const waitForRecords = (app, count) =>
+  waitFor(() => historyRecords(app).length >= count && historyRecords(app), {
+    timeoutMs: 5000,
+    what: `${count} records in history.jsonl`,
+  });

@@ -1,55 +1,18 @@
 // The page's work in the real program: find and replace, the editor's actions with the
 // autosave and the system clipboard, and the history pane.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { after, before, beforeEach, describe, test } from "node:test";
 
 import { By } from "selenium-webdriver";
 
 import { copyInAnotherProgram, historyLine, startApp, stopOnFailure, waitFor } from "./harness.mjs";
-import { inPage, reloadWith } from "./page-tools.mjs";
-
-const TIME = String.raw`\d{2}:\d{2}:\d{2}`;
-const timed = (text) => new RegExp(`^${text} · ${TIME}$`);
-
-async function startInEnglish() {
-  const app = await startApp();
-  await stopOnFailure(() => reloadWith(app, { "quillet.language": "en" }), () => app.stop());
-  return app;
-}
+import {
+  blankPage, fill, historyRecords, inPage, reloadWith, setText, shown, startInEnglish, timed, waitForRecords,
+} from "./page-tools.mjs";
 
 const element = (app, id) => app.driver.findElement(By.id(id));
 const click = async (app, id) => (await element(app, id)).click();
-
-/** Sets a field's value as typing would leave it, with the one input event that typing sends. */
-async function fill(app, id, value) {
-  await app.driver.executeScript(
-    `const field = document.getElementById(arguments[0]);
-     field.value = arguments[1];
-     field.dispatchEvent(new Event("input", { bubbles: true }));`,
-    id,
-    value,
-  );
-}
-
-/** Puts `text` in the editor as the page's own actions do: searched again, no autosave. */
-async function setText(app, text) {
-  await inPage(
-    app,
-    `document.getElementById("editor").value = args[0];
-     (await import("/assets/parts/search.js")).runSearch(false);`,
-    text,
-  );
-}
-
-/** Puts the page back to an empty editor and empty fields, without any event. */
-async function blankPage(app) {
-  await app.driver.executeScript(`
-    for (const id of ["editor", "findInput", "replaceInput", "historySearch"]) document.getElementById(id).value = "";
-    document.getElementById("caseInput").checked = false;
-    document.getElementById("saveState").textContent = "";`);
-  await inPage(app, `(await import("/assets/parts/search.js")).runSearch(true);`);
-}
 
 /** Records every text the status line shows from now on; read them with `statusTrail`. */
 const followStatus = (app) =>
@@ -59,31 +22,6 @@ const followStatus = (app) =>
     window.__statusObserver = new MutationObserver(() => window.__statusTrail.push(line.textContent));
     window.__statusObserver.observe(line, { childList: true, characterData: true, subtree: true });`);
 const statusTrail = (app) => app.driver.executeScript("return window.__statusTrail");
-
-const shown = (app) =>
-  app.driver.executeScript(`const editor = document.getElementById("editor");
-    return {
-      text: editor.value,
-      selection: [editor.selectionStart, editor.selectionEnd],
-      focused: document.activeElement.id,
-      matches: document.getElementById("matches").textContent,
-      stats: document.getElementById("stats").textContent,
-      status: document.getElementById("saveState").textContent,
-    };`);
-
-function historyRecords(app) {
-  if (!existsSync(app.historyFile)) return [];
-  return readFileSync(app.historyFile, "utf8")
-    .split("\n")
-    .filter(Boolean)
-    .map((line) => JSON.parse(line));
-}
-
-const waitForRecords = (app, count) =>
-  waitFor(() => historyRecords(app).length >= count && historyRecords(app), {
-    timeoutMs: 5000,
-    what: `${count} records in history.jsonl`,
-  });
 
 /** Replaces the autosave's clock by one that only records; `fire` runs what is pending. */
 async function holdAutosaveClock(app) {
@@ -371,19 +309,21 @@ describe("editor actions and autosave", () => {
     assert.equal(historyRecords(app).at(-1).content, "abc");
   });
 
-  test("Clear within the pause stores nothing and shows the cleared status without a time", async () => {
+  test("Clear within the pause stores the typed text first, then shows the cleared status without a time", async () => {
     const clock = await holdAutosaveClock(app);
     try {
       const before = historyRecords(app).length;
-      await (await element(app, "editor")).sendKeys("gone");
+      await (await element(app, "editor")).sendKeys("kept");
       await click(app, "clearBtn");
       await clock.fire();
       const now = await shown(app);
       assert.equal(now.text, "");
-      assert.equal(now.status, "Cleared");
       assert.equal(now.stats, "Chars 0 · Lines 0");
+      const records = await waitForRecords(app, before + 1);
       await new Promise((done) => setTimeout(done, 300));
-      assert.equal(historyRecords(app).length, before);
+      assert.equal((await shown(app)).status, "Cleared");
+      assert.equal(historyRecords(app).length, before + 1);
+      assert.deepEqual([records.at(-1).action, records.at(-1).content], ["autosave", "kept"]);
     } finally {
       await clock.release();
     }

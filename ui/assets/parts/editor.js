@@ -2,6 +2,7 @@
 // record of the history put back.
 import { byId, on } from "../platform/dom.js";
 import * as native from "../platform/native.js";
+import { initEditorText, replaceEditorText } from "./editor-text.js";
 import { recordEdit, storeSnapshot } from "./snapshots.js";
 import { LEAVE, runSearch } from "./search.js";
 import { setStatus, setTimedStatus } from "./status.js";
@@ -11,15 +12,16 @@ export async function paste() {
   let text;
   try {
     text = await native.readClipboardText();
+    if (text === null) throw new Error("the clipboard holds no text");
   } catch (error) {
     console.error("clipboard read failed:", error);
     setStatus("clipboardReadFailed");
     return;
   }
   if (text === "") return;
-  byId("editor").value = text;
-  runSearch(true);
-  await storeSnapshot("paste");
+  replaceEditorText(text, () => runSearch(true));
+  // A failed store keeps its own status: the user must not take the paste as kept.
+  if ((await storeSnapshot("paste")) === false) return;
   setTimedStatus("pasted");
 }
 
@@ -37,15 +39,13 @@ export async function copyResult() {
 }
 
 export function clear() {
-  byId("editor").value = "";
-  runSearch(false);
+  replaceEditorText("", () => runSearch(false));
   setStatus("cleared");
 }
 
 /** Puts a history record's text back into the editor; stores nothing. */
 export function restore(item) {
-  byId("editor").value = item.content;
-  runSearch(false);
+  replaceEditorText(item.content, () => runSearch(false));
   setTimedStatus("saved");
 }
 
@@ -62,13 +62,17 @@ function dropsFiles({ dataTransfer }) {
   return addresses === "" || addresses.split("\n").some((line) => line.trim().toLowerCase().startsWith("file:"));
 }
 
+// What follows every edit of the text the user makes, typed or undone.
+function afterEdit() {
+  runSearch(false, LEAVE);
+  recordEdit("autosave");
+}
+
 export function initEditor() {
   // Files dropped anywhere on the window change nothing; dropped text still lands.
   window.addEventListener("drop", (event) => dropsFiles(event) && event.preventDefault(), true);
-  on("editor", "input", () => {
-    runSearch(false, LEAVE);
-    recordEdit("autosave");
-  });
+  on("editor", "input", afterEdit);
+  initEditorText(afterEdit);
   on("pasteBtn", "click", paste);
   on("copyBtn", "click", copyResult);
   on("saveBtn", "click", () => storeSnapshot("manual"));

@@ -5,6 +5,7 @@ import { countMatches, findMatches, NO_MATCHES, replaceMatches } from "../logic/
 import { translate } from "../logic/translate.js";
 import { byId, on, writeLive } from "../platform/dom.js";
 import { onLanguageApplied } from "./language.js";
+import { replaceEditorText } from "./editor-text.js";
 import { hideMatch, initMatchHighlight, showMatch } from "./match-highlight.js";
 import { recordEdit } from "./snapshots.js";
 import { setTimedStatus } from "./status.js";
@@ -124,12 +125,12 @@ export function replaceCurrent() {
   if (lastMatches.count === 0) runSearch(true);
   const range = lastMatches.at(currentMatch);
   if (range === undefined) return;
-  const editor = byId("editor");
   const replacement = byId("replaceInput").value;
-  const text = editor.value;
-  editor.value = text.slice(0, range[0]) + replacement + text.slice(range[1]);
-  recordEdit("replace", find, replacement, 1, true);
-  runSearch(false);
+  const text = byId("editor").value;
+  replaceEditorText(text.slice(0, range[0]) + replacement + text.slice(range[1]), () => {
+    recordEdit("replace", find, replacement, 1, true);
+    runSearch(false);
+  });
 }
 
 export function replaceEvery() {
@@ -140,9 +141,10 @@ export function replaceEvery() {
   const matches = findMatches(editor.value, find, byId("caseInput").checked);
   const count = matches.count;
   if (count === 0) return;
-  editor.value = replaceMatches(editor.value, matches, replacement);
-  recordEdit("replace_all", find, replacement, count, true);
-  runSearch(false);
+  replaceEditorText(replaceMatches(editor.value, matches, replacement), () => {
+    recordEdit("replace_all", find, replacement, count, true);
+    runSearch(false);
+  });
   setTimedStatus("replaced", { count });
 }
 

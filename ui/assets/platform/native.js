@@ -43,7 +43,8 @@ export const onQuitting = (handler) => listen("quitting", handler);
 export const wasRestarted = () => new URLSearchParams(window.location.search).has("restarted");
 
 /**
- * The clipboard's text, in whatever text form its owner offers it; empty when it holds none.
+ * The clipboard's text, in whatever text form its owner offers it; empty when it holds
+ * nothing, null when it holds something other than text (an image, say).
  * Read by the window shell, so that the clipboard stays with the program that owns it.
  */
 export const readClipboardText = () => window.quillet.readClipboardText();

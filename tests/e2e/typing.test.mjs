@@ -1,0 +1,181 @@
+// Typing as a person types, with real keys and clicks on the desktop: every key lands where it
+// was typed, nothing typed is lost when the page replaces the text, and the editor's own undo.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { after, before, beforeEach, describe, test } from "node:test";
+
+import { By } from "selenium-webdriver";
+
+import { copyInAnotherProgram, waitFor } from "./harness.mjs";
+import {
+  blankPage, fill, historyRecords, screenCentre, setText, shown, startInEnglish, timed, waitForRecords,
+} from "./page-tools.mjs";
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const click = async (app, id) => (await app.driver.findElement(By.id(id))).click();
+const AUTOSAVE_MS = 1800;
+
+/** Keys pressed on the desktop, as a person presses them, into whatever has the focus. */
+const keys = (app, ...names) => app.x("xdotool", "key", "--delay", "80", ...names);
+
+/** A click on the end of the editor's text, then `text` typed there on the desktop. */
+async function typeInEditor(app, text) {
+  const [x, y] = await screenCentre(app, "editor");
+  await app.x("xdotool", "mousemove", x, y, "click", "1");
+  await app.x("xdotool", "key", "ctrl+End");
+  await app.x("xdotool", "type", "--delay", "40", text);
+  // Keys queued in the program arrive after xdotool is done; a busy machine takes its time.
+  await waitFor(async () => (await shown(app)).text.endsWith(text), { timeoutMs: 30000, what: `${JSON.stringify(text)} typed` });
+}
+
+/** A click on the history entry titled `title`. */
+async function restoreEntry(app, title) {
+  const entry = await app.driver.executeScript(
+    `return [...document.querySelectorAll("#historyList .history-item")]
+       .find((entry) => entry.querySelector(".history-title").textContent === arguments[0]) ?? null`,
+    title,
+  );
+  if (entry === null) {
+    const titles = await app.driver.executeScript(`return [...document.querySelectorAll(".history-title")].map((e) => e.textContent)`);
+    throw new Error(`no history entry titled ${title} among ${JSON.stringify(titles)}`);
+  }
+  await entry.click();
+}
+
+describe("typing on the desktop", () => {
+  let app;
+  before(async () => {
+    app = await startInEnglish();
+    await app.x("xdotool", "windowactivate", "--sync", await app.windowId());
+  });
+  after(async () => {
+    await app?.stop();
+  });
+  beforeEach(async () => {
+    await blankPage(app);
+  });
+
+  test("each change of the whole text 0.5 s after typing stores the typed text first, and nothing twice", async () => {
+    const cases = [
+      { name: "paste", press: "pasteBtn", clipboard: "from the clipboard", stores: [["paste", "from the clipboard"]] },
+      { name: "replace", press: "replaceBtn", find: "fresh", stores: [["replace", "base FRESH words fresh"]] },
+      { name: "replace all", press: "replaceAllBtn", find: "fresh", stores: [["replace_all", "base FRESH words FRESH"]] },
+      { name: "clear", press: "clearBtn", stores: [] },
+      { name: "restore", restore: "from the clipboard", stores: [] },
+    ];
+    for (const c of cases) {
+      await blankPage(app);
+      await setText(app, "base ");
+      await fill(app, "findInput", c.find ?? "");
+      await fill(app, "replaceInput", c.find ? "FRESH" : "");
+      const copy = c.clipboard ? await copyInAnotherProgram(app.env, c.clipboard) : null;
+      try {
+        const before = historyRecords(app).length;
+        await typeInEditor(app, "fresh words fresh");
+        assert.equal((await shown(app)).text, "base fresh words fresh", c.name);
+        await sleep(500);
+        if (c.restore) await restoreEntry(app, c.restore);
+        else await click(app, c.press);
+        const expected = [["autosave", "base fresh words fresh"], ...c.stores];
+        await waitForRecords(app, before + expected.length);
+        // Past the end of the autosave's pause after the typing: it stores nothing more.
+        await sleep(AUTOSAVE_MS);
+        const stored = historyRecords(app).slice(before).map((record) => [record.action, record.content]);
+        assert.deepEqual(stored, expected, c.name);
+      } finally {
+        copy?.stop();
+      }
+    }
+  });
+
+  test("Ctrl+Z undoes and Ctrl+Shift+Z and Ctrl+Y redo typing and each change of the whole text", async () => {
+    const state = async () => {
+      const now = await shown(app);
+      return [now.text, now.selection, now.stats, now.matches];
+    };
+    // Presses `key` and waits until the editor shows `text`; answers what the page shows then.
+    const pressFor = async (key, text) => {
+      await keys(app, key);
+      await waitFor(async () => (await shown(app)).text === text, { timeoutMs: 30000, what: `${JSON.stringify(text)} after ${key}` });
+      return state();
+    };
+
+    await typeInEditor(app, "one two");
+    assert.deepEqual(await pressFor("ctrl+z", "one "), ["one ", [4, 4], "Chars 4 · Lines 1", "No search"]);
+    assert.deepEqual(await pressFor("ctrl+z", ""), ["", [0, 0], "Chars 0 · Lines 0", "No search"]);
+    assert.deepEqual(await pressFor("ctrl+shift+z", "one "), ["one ", [4, 4], "Chars 4 · Lines 1", "No search"]);
+    assert.deepEqual(await pressFor("ctrl+y", "one two"), ["one two", [7, 7], "Chars 7 · Lines 1", "No search"]);
+
+    // Each change of the whole text is one step, with the matches and counts following it.
+    const copy = await copyInAnotherProgram(app.env, "two and two");
+    try {
+      await click(app, "pasteBtn");
+      await waitFor(async () => timed("Pasted").test((await shown(app)).status), { what: "the paste" });
+    } finally {
+      copy.stop();
+    }
+    await fill(app, "findInput", "two");
+    await fill(app, "replaceInput", "2");
+    const changes = [
+      { press: "replaceBtn", before: "two and two", after: "2 and two" },
+      { press: "replaceAllBtn", before: "2 and two", after: "2 and 2" },
+      { press: "clearBtn", before: "2 and 2", after: "" },
+    ];
+    for (const change of changes) {
+      await click(app, change.press);
+      await waitFor(async () => (await shown(app)).text === change.after, { what: change.press });
+      const done = await state();
+      const undone = await pressFor("ctrl+z", change.before);
+      assert.equal(undone[2], `Chars ${change.before.length} · Lines 1`, change.press);
+      assert.deepEqual(await pressFor("ctrl+y", change.after), done, change.press);
+    }
+    // Back through every step to the typed text, with the caret where it was.
+    for (const text of ["2 and 2", "2 and two", "two and two"]) await pressFor("ctrl+z", text);
+    assert.deepEqual(await pressFor("ctrl+z", "one two"), ["one two", [7, 7], "Chars 7 · Lines 1", "1/1 matches"]);
+
+    await restoreEntry(app, "two and two");
+    await waitFor(async () => (await shown(app)).text === "two and two", { what: "the restore" });
+    await pressFor("ctrl+z", "one two");
+    await pressFor("ctrl+shift+z", "two and two");
+
+    // An undo is an edit like any other: it is stored after the autosave's pause.
+    const before = historyRecords(app).length;
+    await pressFor("ctrl+z", "one two");
+    assert.equal((await shown(app)).status, "Editing");
+    await waitFor(
+      () => historyRecords(app).slice(before).some((record) => record.action === "autosave" && record.content === "one two"),
+      { what: "the undone text stored" },
+    );
+  });
+});
+
+describe("paste whose text is not kept", () => {
+  test("a paste whose snapshot fails shows the failure; a clipboard holding only an image shows that it could not be read", async () => {
+    const app = await startInEnglish();
+    try {
+      // A folder where the history file belongs makes every store fail.
+      mkdirSync(app.historyFile, { recursive: true });
+      const copy = await copyInAnotherProgram(app.env, "pasted but not kept");
+      try {
+        await click(app, "pasteBtn");
+        await waitFor(async () => (await shown(app)).text === "pasted but not kept", { what: "the paste" });
+        await sleep(500);
+        assert.equal((await shown(app)).status, "Save failed");
+      } finally {
+        copy.stop();
+      }
+
+      const image = await copyInAnotherProgram(app.env, "\x89PNG\r\n\x1a\n", "image/png");
+      try {
+        await setText(app, "stays");
+        await click(app, "pasteBtn");
+        await waitFor(async () => (await shown(app)).status === "Could not read clipboard", { what: "the read failure" });
+        assert.equal((await shown(app)).text, "stays");
+      } finally {
+        image.stop();
+      }
+    } finally {
+      await app.stop();
+    }
+  });
+});
