@@ -12,12 +12,23 @@ import { pathToFileURL } from "node:url";
 import { By } from "selenium-webdriver";
 
 import { historyLine, repoRoot, run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
-import { altF4, pageState, screenCentre } from "./page-tools.mjs";
+import { altF4, clickOnScreen, pageState, screenCentre } from "./page-tools.mjs";
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 const historyContents = (app) =>
   existsSync(app.historyFile)
     ? readFileSync(app.historyFile, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line).content)
     : [];
+
+/** Types `text` into the editor with real keys, as a person does; done once the editor shows it. */
+async function typeIntoEditor(app, text) {
+  await clickOnScreen(app, "editor");
+  await app.x("xdotool", "type", "--delay", "40", text);
+  await waitFor(async () => (await app.driver.findElement(By.id("editor")).getAttribute("value")) === text, {
+    what: "the typed text in the editor",
+  });
+}
 
 /** The state letter of a process (R, S, T for stopped, Z for ended), or null once it is gone. */
 function processState(pid) {
@@ -48,6 +59,39 @@ async function webProcess(app) {
     },
     { what: "the page's web process" },
   );
+}
+
+const quitWays = [
+  {
+    way: "Quit in the close dialog",
+    status: 0,
+    quit: async (app) => {
+      await altF4(app);
+      await waitFor(async () => (await pageState(app)).close.open, { what: "the close dialog" });
+      // Clicked from a timer: the window goes while the driver would wait for its click's answer.
+      await app.driver.executeScript("setTimeout(() => document.getElementById('closeAppBtn').click(), 0)");
+    },
+  },
+  // As the shell that started it reports an end by each signal.
+  { way: "SIGTERM", status: 143, quit: (app) => process.kill(app.pid, "SIGTERM") },
+  { way: "SIGINT", status: 130, quit: (app) => process.kill(app.pid, "SIGINT") },
+  { way: "SIGHUP", status: 129, quit: (app) => process.kill(app.pid, "SIGHUP") },
+];
+
+for (const { way, status, quit } of quitWays) {
+  test(`the last words typed are stored when the program ends by ${way} 0.3 s later`, async () => {
+    const app = await startApp();
+    try {
+      const words = `the last words before ${way}`;
+      await typeIntoEditor(app, words);
+      await sleep(300);
+      await quit(app);
+      assert.equal(await app.waitForExit(), status);
+      assert.deepEqual(historyContents(app), [words]);
+    } finally {
+      await app.stop();
+    }
+  });
 }
 
 /** The texts the program shows, as a screen reader reads them: the driver's session ends with the page's process. */

@@ -6,8 +6,10 @@ import { applyLanguage, initLanguage } from "./parts/language.js";
 import { initSearch } from "./parts/search.js";
 import { applyTheme, initSettings, loadAutostart } from "./parts/settings.js";
 import { byId } from "./platform/dom.js";
+import { flushAutosave } from "./parts/snapshots.js";
 import { initStatus, showStartStatus } from "./parts/status.js";
 import { initWindowDrag } from "./parts/window-drag.js";
+import { onQuitting } from "./platform/native.js";
 
 initWindowDrag();
 initControls();
@@ -17,6 +19,8 @@ initEditor();
 initHistory(restore);
 initStatus();
 initLanguage();
+// Whatever ends the program, what was typed since the last snapshot is stored first.
+onQuitting(flushAutosave);
 
 applyTheme();
 applyLanguage();
