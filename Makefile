@@ -23,6 +23,7 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver no
 	clang libclang-rt-14-dev desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 # The Windows cross build and its tests under Wine (on a private Xvfb desktop).
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 nodejs $(NPM_PACKAGE) \
+	nsis icoutils python3 \
 	ca-certificates xvfb openbox x11-utils dbus procps unicode-data
 DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb
 

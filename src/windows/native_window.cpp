@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "windows/app_icon.hpp"
 #include "windows/text.hpp"
 
 namespace quillet::win32 {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"Quillet";
 constexpr double kBaseDpi = USER_DEFAULT_SCREEN_DPI;
+// The corner radius of the floating icon's tile, as the page draws it (logical pixels).
+constexpr double kIconCornerRadius = 14;
 
 // The style bits this window manages; the rest (visible, minimized, maximized) are the
 // system's and stay as they are.
@@ -29,7 +32,9 @@ Status register_class(WNDPROC procedure) {
     window_class.style = CS_HREDRAW | CS_VREDRAW;
     window_class.hInstance = ::GetModuleHandleW(nullptr);
     window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    // For the class, at the system's DPI; each window sets its own for its monitor.
+    window_class.hIcon = app_icon(large_icon_size(::GetDpiForSystem())).release();
+    window_class.hIconSm = app_icon(small_icon_size(::GetDpiForSystem())).release();
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = kWindowClass;
     window_class.lpfnWndProc = procedure;
@@ -73,6 +78,7 @@ Status NativeWindow::create() {
   // Sized once it exists: only then is its DPI known.
   const platform::Size size{static_cast<double>(config_.width), static_cast<double>(config_.height)};
   if (auto sized = set_size(size); !sized) return sized;
+  apply_icons();
   ::ShowWindow(hwnd_, SW_SHOWNORMAL);
   ::SetForegroundWindow(hwnd_);
   return {};
@@ -106,6 +112,7 @@ LRESULT NativeWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SIZE:
+      if (!decorated_) apply_rounded_corners();
       if (handlers_.size_changed) handlers_.size_changed();
       return 0;
     case WM_MOVE:
@@ -123,6 +130,8 @@ LRESULT NativeWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       const auto* proposed = reinterpret_cast<const RECT*>(lparam);
       ::SetWindowPos(hwnd, nullptr, proposed->left, proposed->top, proposed->right - proposed->left,
                      proposed->bottom - proposed->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      apply_icons();
+      if (!decorated_) apply_rounded_corners();
       return 0;
     }
     case WM_DESTROY:
@@ -239,7 +248,30 @@ Status NativeWindow::set_min_size(platform::Size logical) {
 
 Status NativeWindow::set_decorated(bool decorated) {
   decorated_ = decorated;
+  // The frame needs the whole rectangle; the icon gets its corners again at its next size.
+  if (decorated && hwnd_ != nullptr) ::SetWindowRgn(hwnd_, nullptr, TRUE);
   return apply_style();
+}
+
+void NativeWindow::apply_rounded_corners() {
+  RECT outer{};
+  if (!::GetWindowRect(hwnd_, &outer)) return;
+  const int diameter = physical(2 * kIconCornerRadius, scale());
+  // The region's right and bottom edges are exclusive; the system owns it once set.
+  HRGN region = ::CreateRoundRectRgn(0, 0, outer.right - outer.left + 1, outer.bottom - outer.top + 1, diameter,
+                                     diameter);
+  if (region != nullptr && !::SetWindowRgn(hwnd_, region, TRUE)) ::DeleteObject(region);
+}
+
+void NativeWindow::apply_icons() {
+  const UINT dpi = ::GetDpiForWindow(hwnd_);
+  OwnedIcon small = app_icon(small_icon_size(dpi));
+  OwnedIcon big = app_icon(large_icon_size(dpi));
+  ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+  ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+  // The window no longer shows the old ones once the new ones are set.
+  small_icon_ = std::move(small);
+  big_icon_ = std::move(big);
 }
 
 Status NativeWindow::set_resizable(bool resizable) {

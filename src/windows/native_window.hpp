@@ -10,6 +10,7 @@
 #include "core/result.hpp"
 #include "platform/platform.hpp"
 #include "platform/window.hpp"
+#include "windows/app_icon.hpp"
 
 namespace quillet::win32 {
 
@@ -73,6 +74,10 @@ class NativeWindow final : public platform::Window {
   [[nodiscard]] SIZE outer_size_for(SIZE client) const;
   // Applies the current decoration, resize and maximize choices to the window's style.
   Status apply_style();
+  // Cuts the undecorated window (the floating icon) to the rounded tile the page draws.
+  void apply_rounded_corners();
+  // The program's icon for the title bar, the taskbar and Alt+Tab, at the window's DPI.
+  void apply_icons();
 
   const WindowConfig& config_;
   platform::WindowEventHandlers handlers_;
@@ -83,6 +88,8 @@ class NativeWindow final : public platform::Window {
   bool decorated_;
   bool resizable_ = true;
   bool maximizable_ = true;
+  OwnedIcon small_icon_;
+  OwnedIcon big_icon_;
 };
 
 // Makes the process aware of each monitor's DPI, so the system reports physical pixels and

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace {
 using testing::client_size;
 using testing::ex_style_of;
 using testing::outer_rect;
+using testing::physical;
 using testing::pump_until;
 using testing::style_of;
 
@@ -45,16 +48,18 @@ class Win32Window : public ::testing::Test {
     pump_until([] { return false; }, std::chrono::milliseconds(50), &quit);
   }
 
-  // Moves the window to (x, y) through the window itself and waits until the system agrees.
+  // Moves the window to the physical point (x, y) through the window itself, which takes logical
+  // pixels, and waits until the system agrees.
   void place_at(int x, int y) {
-    ASSERT_TRUE(window_->set_outer_position({static_cast<double>(x), static_cast<double>(y)}));
+    const double scale = testing::scale_of(hwnd_);
+    ASSERT_TRUE(window_->set_outer_position({x / scale, y / scale}));
     ASSERT_TRUE(pump_until([&] { return outer_rect(hwnd_).left == x && outer_rect(hwnd_).top == y; }))
         << "the window stayed at " << outer_rect(hwnd_).left << ", " << outer_rect(hwnd_).top;
   }
 
   bool is_icon() const {
     const SIZE client = client_size(hwnd_);
-    return client.cx == 56 && client.cy == 56 && (style_of(hwnd_) & WS_CAPTION) == 0;
+    return client.cx == physical(56, hwnd_) && client.cy == physical(56, hwnd_) && (style_of(hwnd_) & WS_CAPTION) == 0;
   }
 
   quillet::testing::RecordingEvents events_;
@@ -72,8 +77,8 @@ RECT system_work_area() {
 
 TEST_F(Win32Window, StartsAsConfiguredDecoratedOnTopWithATaskbarButton) {
   const SIZE client = client_size(hwnd_);
-  EXPECT_EQ(client.cx, 900);
-  EXPECT_EQ(client.cy, 620);
+  EXPECT_EQ(client.cx, physical(900, hwnd_));
+  EXPECT_EQ(client.cy, physical(620, hwnd_));
   EXPECT_NE(style_of(hwnd_) & WS_CAPTION, 0u);
   EXPECT_NE(style_of(hwnd_) & WS_THICKFRAME, 0u);
   EXPECT_NE(ex_style_of(hwnd_) & WS_EX_TOPMOST, 0u);
@@ -100,12 +105,14 @@ TEST_F(Win32Window, MonitorIsTheWin32WorkAreaAtTheMonitorsScale) {
 }
 
 TEST_F(Win32Window, CollapsesToTheIconWithoutTaskbarButtonAndExpandsBackExactly) {
-  place_at(300, 200);
+  // A place where the whole window fits in the work area at 144 dpi too, so that it comes back
+  // exactly there.
+  place_at(300, 100);
   const RECT expanded = outer_rect(hwnd_);
   const SIZE expanded_client = client_size(hwnd_);
 
   ASSERT_EQ(docking::collapse(*window_, events_, dock_), Status());
-  ASSERT_TRUE(pump_until([&] { return is_icon() && outer_rect(hwnd_).left == 300 && outer_rect(hwnd_).top == 200; }))
+  ASSERT_TRUE(pump_until([&] { return is_icon() && outer_rect(hwnd_).left == 300 && outer_rect(hwnd_).top == 100; }))
       << "icon at " << outer_rect(hwnd_).left << ", " << outer_rect(hwnd_).top << " of "
       << client_size(hwnd_).cx << " x " << client_size(hwnd_).cy;
   EXPECT_EQ(style_of(hwnd_) & WS_THICKFRAME, 0u);
@@ -139,17 +146,21 @@ TEST_F(Win32Window, IconRemembersWhereItIsDraggedAndComesBackInsideTheWorkArea) 
   const LONG x = area.right - 20;
   const LONG y = area.bottom - 30;
   ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const double scale = testing::scale_of(hwnd_);
   auto remembered = [&] { return dock_.lock()->float_rect; };
-  ASSERT_TRUE(pump_until([&] { return remembered() == docking::DockRect{double(x), double(y), 56, 56}; }))
+  ASSERT_TRUE(pump_until([&] { return remembered() == docking::DockRect{x / scale, y / scale, 56, 56}; }))
       << "remembered " << (remembered() ? remembered()->x : -1) << ", " << (remembered() ? remembered()->y : -1);
 
-  // The next icon is pulled back to 8 pixels inside the work area (at scale 1).
+  // The next icon is pulled back to 8 logical pixels inside the work area.
   ASSERT_EQ(docking::expand(*window_, events_, dock_), Status());
   ASSERT_TRUE(pump_until([&] { return !is_icon(); }));
   ASSERT_EQ(docking::collapse(*window_, events_, dock_), Status());
+  const LONG pulled_x = physical(area.right / scale - 64, hwnd_);
+  const LONG pulled_y = physical(area.bottom / scale - 64, hwnd_);
   ASSERT_TRUE(pump_until([&] {
-    return is_icon() && outer_rect(hwnd_).left == area.right - 64 && outer_rect(hwnd_).top == area.bottom - 64;
-  })) << "icon at " << outer_rect(hwnd_).left << ", " << outer_rect(hwnd_).top;
+    return is_icon() && outer_rect(hwnd_).left == pulled_x && outer_rect(hwnd_).top == pulled_y;
+  })) << "icon at " << outer_rect(hwnd_).left << ", " << outer_rect(hwnd_).top << ", not " << pulled_x << ", "
+      << pulled_y;
 }
 
 TEST_F(Win32Window, MinimizingTheWindowGivesTheIconAndMinimizingTheIconGivesTheWindowBack) {
@@ -191,8 +202,50 @@ TEST_F(Win32Window, PinningSwitchesTheTopmostStyle) {
 TEST_F(Win32Window, TheFrameKeepsTheLeastSize) {
   ::SetWindowPos(hwnd_, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   pump_until([] { return false; }, std::chrono::milliseconds(100));
-  EXPECT_GE(client_size(hwnd_).cx, 620);
-  EXPECT_GE(client_size(hwnd_).cy, 420);
+  EXPECT_GE(client_size(hwnd_).cx, physical(620, hwnd_));
+  EXPECT_GE(client_size(hwnd_).cy, physical(420, hwnd_));
+}
+
+TEST_F(Win32Window, ShowsTheProgramsIconAtItsDpi) {
+  const UINT dpi = ::GetDpiForWindow(hwnd_);
+  for (const auto& [kind, size] : {std::pair{ICON_SMALL, small_icon_size(dpi)}, std::pair{ICON_BIG, large_icon_size(dpi)}}) {
+    const auto shown = testing::pixels_of(reinterpret_cast<HICON>(::SendMessageW(hwnd_, WM_GETICON, kind, 0)));
+    EXPECT_EQ(shown.width, size) << "icon kind " << kind;
+    EXPECT_EQ(shown, testing::pixels_of(app_icon(size).get())) << "icon kind " << kind;
+    EXPECT_NE(shown, testing::generic_icon_pixels(size)) << "icon kind " << kind;
+  }
+}
+
+// Whether the window's region holds the point (x, y) of the window; every point when it has none.
+bool shows_point(HWND hwnd, int x, int y) {
+  HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+  const bool shown = ::GetWindowRgn(hwnd, region) == ERROR || ::PtInRegion(region, x, y);
+  ::DeleteObject(region);
+  return shown;
+}
+
+TEST_F(Win32Window, TheFloatingIconHasTheTilesRoundedCornersAndTheExpandedWindowNone) {
+  ASSERT_EQ(docking::collapse(*window_, events_, dock_), Status());
+  ASSERT_TRUE(pump_until([&] { return is_icon(); }));
+  const int side = physical(56, hwnd_);
+  const double radius = 14 * testing::scale_of(hwnd_);
+  // Just outside the corner's arc at this scale (inside it for an arc not scaled), and inside.
+  const int cut = static_cast<int>(radius * (1 - 1 / std::sqrt(2.0))) - 1;
+  const int kept = cut + 3;
+  for (const auto& [x, y] : {std::pair{cut, cut}, std::pair{side - 1 - cut, cut}, std::pair{cut, side - 1 - cut},
+                             std::pair{side - 1 - cut, side - 1 - cut}}) {
+    EXPECT_FALSE(shows_point(hwnd_, x, y)) << "corner point " << x << ", " << y;
+  }
+  for (const auto& [x, y] : {std::pair{kept, kept}, std::pair{side - 1 - kept, side - 1 - kept},
+                             std::pair{side / 2, 0}, std::pair{0, side / 2}, std::pair{side - 1, side / 2}}) {
+    EXPECT_TRUE(shows_point(hwnd_, x, y)) << "point " << x << ", " << y;
+  }
+
+  ASSERT_EQ(docking::expand(*window_, events_, dock_), Status());
+  ASSERT_TRUE(pump_until([&] { return !is_icon(); }));
+  HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(::GetWindowRgn(hwnd_, region), ERROR) << "the expanded window is whole";
+  ::DeleteObject(region);
 }
 
 }  // namespace

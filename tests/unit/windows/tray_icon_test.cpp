@@ -38,6 +38,9 @@ TEST(TrayIconEvents, MouseMessagesOfTheNotificationAreaAsTrayEvents) {
            Case{"middle up", WM_MBUTTONUP, TrayEvent{TrayEventKind::click, MouseButton::middle, ButtonState::up}},
            Case{"left double click", WM_LBUTTONDBLCLK, TrayEvent{TrayEventKind::double_click, MouseButton::left}},
            Case{"move", WM_MOUSEMOVE, TrayEvent{.kind = TrayEventKind::pointer_move}},
+           Case{"Enter or Space on the icon", NIN_KEYSELECT,
+                TrayEvent{TrayEventKind::click, MouseButton::left, ButtonState::up}},
+           Case{"selection after a left click", NIN_SELECT, std::nullopt},
            Case{"balloon shown", NIN_BALLOONSHOW, std::nullopt},
        }) {
     EXPECT_TRUE(same_event(tray_event_from(c.message), c.event)) << c.name;
@@ -60,6 +63,9 @@ class TrayIconClick : public ::testing::Test {
     tray_ = std::move(*tray);
     ::ShowWindow(hwnd_, SW_MINIMIZE);
     ASSERT_TRUE(testing::pump_until([&] { return ::IsIconic(hwnd_) != FALSE; }));
+    // Wine reports the window minimized at once; the X window manager follows in its own time,
+    // and a restore before it has would be undone.
+    testing::pump_until([] { return false; }, std::chrono::milliseconds(500));
   }
   void TearDown() override {
     tray_.reset();
@@ -94,6 +100,85 @@ TEST_F(TrayIconClick, LeftClickOnTheFloatingIconAsksThePageToExpand) {
   dock_.lock()->collapsed = true;
   send(WM_LBUTTONUP);
   EXPECT_EQ(events_.emitted, std::vector<std::string>{"tray-expand-requested"});
+}
+
+TEST_F(TrayIconClick, EnterOnTheIconBringsTheWindowBackOnceThoughTheTaskbarReportsItTwice) {
+  send(NIN_KEYSELECT);
+  EXPECT_TRUE(testing::pump_until([&] { return !::IsIconic(hwnd_) && ::IsWindowVisible(hwnd_); }));
+  // A later press, not an echo of that one.
+  testing::pump_until([] { return false; }, std::chrono::milliseconds(::GetDoubleClickTime() + 100));
+
+  dock_.lock()->collapsed = true;
+  send(NIN_KEYSELECT);
+  send(NIN_KEYSELECT);
+  EXPECT_EQ(events_.emitted, std::vector<std::string>{"tray-expand-requested"});
+}
+
+// Stands in for the notification area: refuses the icon a given number of times, then holds it
+// until the taskbar "restarts" and forgets it.
+struct FakeNotifyArea {
+  int refusals = 0;
+  bool holds = false;
+  std::vector<UINT> versions;
+  testing::IconPixels icon;
+
+  NotifyArea area() {
+    return [this](DWORD message, NOTIFYICONDATAW& data) {
+      switch (message) {
+        case NIM_ADD:
+          if (refusals > 0) {
+            --refusals;
+            return false;
+          }
+          holds = true;
+          icon = testing::pixels_of(data.hIcon);
+          return true;
+        case NIM_MODIFY: return holds;
+        case NIM_SETVERSION:
+          versions.push_back(data.uVersion);
+          return holds;
+        case NIM_DELETE: holds = false; return true;
+        default: return false;
+      }
+    };
+  }
+};
+
+TEST(TrayIconAtSignIn, ARefusedIconIsAskedForAgainWhileTheProgramRuns) {
+  FakeNotifyArea notify_area;
+  notify_area.refusals = 2;
+  auto tray = TrayIcon::create("Quillet", [](const TrayEvent&) {}, notify_area.area());
+  ASSERT_TRUE(tray) << tray.error();
+  EXPECT_FALSE((*tray)->shown());
+  EXPECT_TRUE(testing::pump_until([&] { return notify_area.holds; }, std::chrono::seconds(10)));
+  EXPECT_TRUE((*tray)->shown());
+  EXPECT_EQ(notify_area.versions, std::vector<UINT>{NOTIFYICON_VERSION_4}) << "keyboard selection is reported";
+}
+
+TEST(TrayIconAtSignIn, ATaskbarCreatedAfterwardsGetsTheIconAgain) {
+  FakeNotifyArea notify_area;
+  notify_area.refusals = 1000;  // no taskbar until it announces itself
+  auto tray = TrayIcon::create("Quillet", [](const TrayEvent&) {}, notify_area.area());
+  ASSERT_TRUE(tray) << tray.error();
+  const UINT taskbar_created = ::RegisterWindowMessageW(L"TaskbarCreated");
+
+  for (int start = 0; start < 2; ++start) {  // the late start, then a restart that forgot the icon
+    notify_area.refusals = 0;
+    notify_area.holds = false;
+    ::PostMessageW((*tray)->handle(), taskbar_created, 0, 0);
+    EXPECT_TRUE(testing::pump_until([&] { return notify_area.holds; })) << "start " << start;
+  }
+  EXPECT_EQ(notify_area.versions, (std::vector<UINT>{NOTIFYICON_VERSION_4, NOTIFYICON_VERSION_4}));
+}
+
+TEST(TrayIconAtSignIn, ShowsTheProgramsIconAtTheSmallIconSize) {
+  FakeNotifyArea notify_area;
+  auto tray = TrayIcon::create("Quillet", [](const TrayEvent&) {}, notify_area.area());
+  ASSERT_TRUE(tray) << tray.error();
+  const int size = small_icon_size(::GetDpiForSystem());
+  EXPECT_EQ(notify_area.icon.width, size);
+  EXPECT_EQ(notify_area.icon, testing::pixels_of(app_icon(size).get()));
+  EXPECT_NE(notify_area.icon, testing::generic_icon_pixels(size)) << "not the system's generic icon";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -114,5 +115,19 @@ inline IconPixels pixels_of(HICON icon) {
   if (info.hbmMask != nullptr) ::DeleteObject(info.hbmMask);
   return seen;
 }
+
+// The system's generic application icon at `size`, which a program without an icon shows.
+inline IconPixels generic_icon_pixels(int size) {
+  auto* icon = static_cast<HICON>(::CopyImage(::LoadIconW(nullptr, IDI_APPLICATION), IMAGE_ICON, size, size, 0));
+  IconPixels pixels = pixels_of(icon);
+  ::DestroyIcon(icon);
+  return pixels;
+}
+
+// The window's scale: its DPI over 96. The window tests run at 96 and at 144 dpi.
+inline double scale_of(HWND hwnd) { return ::GetDpiForWindow(hwnd) / 96.0; }
+
+// `logical` pixels as the window's physical ones, rounded as the window rounds them.
+inline int physical(double logical, HWND hwnd) { return static_cast<int>(std::lround(logical * scale_of(hwnd))); }
 
 }  // namespace quillet::win32::testing

@@ -1,0 +1,201 @@
+// windows.h first: the shell headers rely on its definitions.
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "process_support.hpp"
+#include "registry_support.hpp"
+#include "window_support.hpp"
+#include "windows/run_key_store.hpp"
+#include "windows/text.hpp"
+
+namespace quillet::win32 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillet";
+// Wine's answer to "which Windows is this" for the installer alone (Wine says Windows 7 unless told).
+constexpr wchar_t kInstallerWindows[] = L"Software\\Wine\\AppDefaults\\quillet-setup.exe";
+constexpr wchar_t kApprovedKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+
+fs::path built(const wchar_t* relative) { return fs::path(testing::own_folder() + relative).lexically_normal(); }
+
+fs::path known_folder(REFKNOWNFOLDERID id) {
+  wchar_t* raw = nullptr;
+  ::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &raw);
+  fs::path folder(raw != nullptr ? raw : L"");
+  ::CoTaskMemFree(raw);
+  return folder;
+}
+
+std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key, const wchar_t* name) {
+  DWORD size = 0;
+  if (::RegGetValueW(root, key, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  ::RegGetValueW(root, key, name, RRF_RT_REG_SZ, nullptr, text.data(), &size);
+  text.resize(size / sizeof(wchar_t) - 1);
+  return text;
+}
+
+std::optional<DWORD> registry_number(const wchar_t* key, const wchar_t* name) {
+  DWORD number = 0;
+  DWORD size = sizeof number;
+  if (::RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &number, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+bool key_exists(const wchar_t* key) {
+  HKEY handle = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+  ::RegCloseKey(handle);
+  return true;
+}
+
+bool value_exists(const wchar_t* key, const wchar_t* name) {
+  return ::RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// Where a shortcut leads, as the shell reads it.
+std::wstring shortcut_target(const fs::path& shortcut) {
+  std::wstring target(MAX_PATH, L'\0');
+  IShellLinkW* link = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link)))) {
+    return L"no shell link object";
+  }
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (SUCCEEDED(file->Load(shortcut.c_str(), STGM_READ)) &&
+        SUCCEEDED(link->GetPath(target.data(), MAX_PATH, nullptr, 0))) {
+      target.resize(target.find(L'\0'));
+    } else {
+      target = L"unreadable shortcut";
+    }
+    file->Release();
+  }
+  link->Release();
+  return target;
+}
+
+// Runs the installer or the uninstaller silently and answers its exit status.
+std::optional<DWORD> run_silently(const fs::path& program, const std::wstring& arguments) {
+  testing::Child child(program.wstring(), arguments, testing::Child::Output::none);
+  if (!child.start_error().empty()) return std::nullopt;
+  return child.wait(120s);
+}
+
+// The quiet uninstall runs a copy of itself from a temporary folder and returns at once; its
+// result is the uninstall entry gone.
+bool uninstall_quietly() {
+  auto command = registry_text(HKEY_CURRENT_USER, kUninstallKey, L"QuietUninstallString");
+  if (!command || !command->starts_with(L'"')) return false;
+  const std::size_t end = command->find(L'"', 1);
+  if (run_silently(command->substr(1, end - 1), command->substr(end + 1)) != 0u) return false;
+  return testing::pump_until([] { return !key_exists(kUninstallKey); }, 120s);
+}
+
+class Installer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    set_installers_windows(L"win10");
+    testing::delete_run_value();
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kApprovedKey, kRunValueName.data());
+  }
+  void TearDown() override {
+    if (key_exists(kUninstallKey)) uninstall_quietly();
+    testing::delete_run_value();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kInstallerWindows);
+    ::CoUninitialize();
+  }
+
+  static void set_installers_windows(const wchar_t* version) {
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kInstallerWindows, L"Version", REG_SZ, version,
+                      static_cast<DWORD>((std::wcslen(version) + 1) * sizeof(wchar_t)));
+  }
+
+  const fs::path setup_ = built(QUILLET_SETUP_FROM_TESTS);
+  const fs::path loader_ = built(QUILLET_LOADER_FROM_TESTS);
+  const fs::path folder_ = known_folder(FOLDERID_LocalAppData) / L"Programs" / L"Quillet";
+  const fs::path shortcut_ = known_folder(FOLDERID_Programs) / L"Quillet.lnk";
+  const fs::path history_ = known_folder(FOLDERID_RoamingAppData) / L"local.quillet.desktop" / L"history.jsonl";
+};
+
+TEST_F(Installer, InstallsForTheUserAndUninstallsKeepingTheHistoryAndTheRunKey) {
+  ASSERT_EQ(run_silently(setup_, L"/S"), 0u);
+
+  const fs::path program = folder_ / L"quillet.exe";
+  EXPECT_EQ(fs::file_size(program), fs::file_size(built(QUILLET_EXE_FROM_TESTS)));
+  // Without the WebView2 SDK (when the build machine could not fetch it) there is no loader to
+  // install; with it, it goes beside the program.
+  EXPECT_EQ(fs::exists(folder_ / L"WebView2Loader.dll"), fs::exists(loader_));
+  EXPECT_EQ(fs::path(shortcut_target(shortcut_)), program);
+
+  const std::wstring quoted_uninstaller = L"\"" + (folder_ / L"uninstall.exe").wstring() + L"\"";
+  EXPECT_EQ(registry_text(HKEY_CURRENT_USER, kUninstallKey, L"DisplayName"), L"Quillet");
+  EXPECT_EQ(registry_text(HKEY_CURRENT_USER, kUninstallKey, L"DisplayVersion"), L"1.0.4");
+  EXPECT_EQ(registry_text(HKEY_CURRENT_USER, kUninstallKey, L"Publisher"), L"Quillet");
+  EXPECT_EQ(registry_text(HKEY_CURRENT_USER, kUninstallKey, L"DisplayIcon"), program.wstring() + L",0");
+  EXPECT_EQ(registry_text(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation"), folder_.wstring());
+  EXPECT_EQ(registry_text(HKEY_CURRENT_USER, kUninstallKey, L"UninstallString"), quoted_uninstaller);
+  EXPECT_EQ(registry_text(HKEY_CURRENT_USER, kUninstallKey, L"QuietUninstallString"), quoted_uninstaller + L" /S");
+  // In KiB, the program at least.
+  EXPECT_GE(registry_number(kUninstallKey, L"EstimatedSize").value_or(0), fs::file_size(program) / 1024);
+  EXPECT_EQ(testing::read_run_value(), std::nullopt) << "starting at sign-in is off unless asked for";
+
+  fs::create_directories(history_.parent_path());
+  std::ofstream(history_) << "{}\n";
+  ASSERT_TRUE(testing::write_run_value({REG_SZ, testing::bytes_of(L"\"C:\\Elsewhere\\quillet.exe\"")}));
+
+  ASSERT_TRUE(uninstall_quietly());
+  EXPECT_FALSE(fs::exists(folder_));
+  EXPECT_FALSE(fs::exists(shortcut_));
+  EXPECT_TRUE(fs::exists(history_)) << "the history stays";
+  EXPECT_NE(testing::read_run_value(), std::nullopt) << "another Quillet's Run value is not ours to remove";
+  fs::remove_all(history_.parent_path());
+}
+
+TEST_F(Installer, RefusesWindowsBefore10) {
+  set_installers_windows(L"win81");
+  EXPECT_EQ(run_silently(setup_, L"/S"), 2u) << "aborted";
+  EXPECT_FALSE(fs::exists(folder_));
+  EXPECT_FALSE(key_exists(kUninstallKey));
+}
+
+TEST_F(Installer, AutostartWritesTheProgramsOwnRunValueAndUninstallingRemovesOnlyThat) {
+  const BYTE disabled[12] = {3};
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kApprovedKey, kRunValueName.data(), REG_BINARY, disabled,
+                              sizeof disabled),
+            ERROR_SUCCESS);
+  ASSERT_EQ(run_silently(setup_, L"/S /AUTOSTART"), 0u);
+
+  RunKeyStore store;
+  const std::wstring program = (folder_ / L"quillet.exe").wstring();
+  auto command = store.command_for(to_utf8(program).value());
+  ASSERT_TRUE(command);
+  EXPECT_EQ(testing::read_run_value(), (testing::RawValue{REG_SZ, testing::bytes_of(to_utf16(*command).value())}));
+  EXPECT_FALSE(value_exists(kApprovedKey, kRunValueName.data()))
+      << "switched on, the disabled mark is gone";
+
+  ASSERT_TRUE(uninstall_quietly());
+  EXPECT_EQ(testing::read_run_value(), std::nullopt);
+  EXPECT_TRUE(key_exists(kRunKeyPath.data())) << "the Run key itself stays";
+}
+
+}  // namespace
+}  // namespace quillet::win32
