@@ -74,16 +74,29 @@ std::optional<std::string> registry_text(DWORD type, std::wstring_view data) {
   return *utf8;
 }
 
+// Task Manager and Settings keep, for each Run value they switched off, a binary value of the
+// same name whose first byte is odd (3 or 7; 2 or 6 when switched on again), followed by when.
+bool switched_off_by_windows() {
+  BYTE mark[64] = {};
+  DWORD size = sizeof mark;
+  const LSTATUS read = ::RegGetValueW(HKEY_CURRENT_USER, kStartupApprovedPath.data(), kRunValueName.data(),
+                                      RRF_RT_REG_BINARY, nullptr, mark, &size);
+  return read == ERROR_SUCCESS && size > 0 && (mark[0] & 1) != 0;
+}
+
 }  // namespace
 
 Result<std::optional<platform::AutostartEntry>> RunKeyStore::read() {
   Key key;
-  if (auto opened = open_run_key(key, KEY_READ); !opened) return fail(opened.error());
+  const LSTATUS opened = ::RegOpenKeyExW(HKEY_CURRENT_USER, kRunKeyPath.data(), 0, KEY_READ, key.out());
+  // A profile that never had a Run key has no entry, as a missing autostart folder on Linux.
+  if (opened == ERROR_FILE_NOT_FOUND) return std::optional<platform::AutostartEntry>{};
+  if (opened != ERROR_SUCCESS) return registry_failure(opened);
   auto value = query_value(key.get());
   if (!value) return std::optional<platform::AutostartEntry>{};
   auto text = registry_text(value->first, value->second);
   if (!text) return std::optional<platform::AutostartEntry>{};
-  return platform::AutostartEntry{.command = std::move(*text), .enabled = true};
+  return platform::AutostartEntry{.command = std::move(*text), .enabled = !switched_off_by_windows()};
 }
 
 Result<std::string> RunKeyStore::command_for(std::string_view executable) const {
@@ -108,6 +121,8 @@ Status RunKeyStore::write(std::string_view command) {
   const LSTATUS set = ::RegSetValueExW(key.get(), kRunValueName.data(), 0, REG_SZ,
                                        reinterpret_cast<const BYTE*>(text->c_str()), bytes);
   if (set != ERROR_SUCCESS) return registry_failure(set);
+  // Without its mark the entry counts as switched on again; a mark that is not there is fine.
+  ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kStartupApprovedPath.data(), kRunValueName.data());
   return {};
 }
 

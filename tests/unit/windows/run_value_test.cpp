@@ -23,10 +23,27 @@ std::wstring quoted_executable() {
   return wide.value();
 }
 
+// Where Task Manager and Settings mark a Run value as switched off.
+constexpr wchar_t kApprovedKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+
+bool write_mark(BYTE first) {
+  const BYTE mark[12] = {first, 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x01};
+  return ::RegSetKeyValueW(HKEY_CURRENT_USER, kApprovedKey, L"Quillet", REG_BINARY, mark, sizeof mark) == ERROR_SUCCESS;
+}
+
+bool has_mark() {
+  return ::RegGetValueW(HKEY_CURRENT_USER, kApprovedKey, L"Quillet", RRF_RT_ANY, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
+}
+
 class RunValue : public ::testing::Test {
  protected:
-  void SetUp() override { testing::delete_run_value(); }
-  void TearDown() override { testing::delete_run_value(); }
+  void SetUp() override { clean(); }
+  void TearDown() override { clean(); }
+  static void clean() {
+    testing::delete_run_value();
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kApprovedKey, L"Quillet");
+  }
 
   RunKeyStore store_;
   startup::Autostart autostart_{store_, running_executable};
@@ -87,14 +104,33 @@ TEST_F(RunValue, SwitchingOnReplacesAValueOfAnyTypeAndSwitchingOffDeletesIt) {
   }
 }
 
-TEST_F(RunValue, AMissingRunKeyFailsTheReadingWithItsTextAndIsCreatedBySwitchingOn) {
+// As a missing autostart folder on Linux: a profile without a Run key has no entry.
+TEST_F(RunValue, AMissingRunKeyReadsOffAndIsCreatedBySwitchingOn) {
   testing::delete_run_key();
-  auto reading = autostart_.enabled();
-  ASSERT_FALSE(reading);
-  EXPECT_TRUE(reading.error().starts_with("无法读取开机启动设置: ")) << reading.error();
-  EXPECT_GT(reading.error().size(), std::string("无法读取开机启动设置: ").size()) << "the system's reason follows";
+  EXPECT_EQ(autostart_.enabled(), false);
+  EXPECT_EQ(autostart_.set_enabled(false), false);
 
   EXPECT_EQ(autostart_.set_enabled(true), true);
+  EXPECT_EQ(autostart_.enabled(), true);
+}
+
+TEST_F(RunValue, AnEntryWindowsSwitchedOffReadsOffAndSwitchingOnClearsTheMark) {
+  struct Case {
+    const char* name;
+    BYTE mark;
+    bool reads_on;
+  };
+  for (const Case& c : {Case{"switched off in Task Manager", 3, false},
+                        Case{"switched off (other form)", 7, false}, Case{"switched on again", 2, true},
+                        Case{"switched on (other form)", 6, true}}) {
+    ASSERT_EQ(autostart_.set_enabled(true), true) << c.name;
+    ASSERT_TRUE(write_mark(c.mark)) << c.name;
+    EXPECT_EQ(autostart_.enabled(), c.reads_on) << c.name;
+  }
+
+  ASSERT_TRUE(write_mark(3));
+  EXPECT_EQ(autostart_.set_enabled(true), true);
+  EXPECT_FALSE(has_mark()) << "switching on clears the mark, so Windows starts it again";
   EXPECT_EQ(autostart_.enabled(), true);
 }
 

@@ -3,28 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
+#include <windows.h>
 #include <string>
 
 namespace quillet::win32 {
 namespace {
 
-// The C runtime's own reading of the same moment in the same zone, as a second witness.
-std::string runtime_local_text(std::time_t seconds) {
-  std::tm local{};
-  if (::localtime_s(&local, &seconds) != 0) return "no local time";
-  char text[64] = {};
-  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
-}
-
-TEST(WindowsClock, LocalTimeTextAgreesWithTheRuntimeInWinterAndSummer) {
+// The tests run in the zone of Berlin (`make windows-test` starts Wine with TZ=Europe/Berlin, from
+// which Wine takes the system's zone): UTC+1 in winter, UTC+2 in summer.
+TEST(WindowsClock, LocalTimeTextFollowsTheSystemsZoneInWinterAndSummer) {
   using namespace std::chrono;
+  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  ::GetDynamicTimeZoneInformation(&zone);
   const SystemClock clock;
-  for (const sys_seconds moment : {sys_days{2025y / January / 9} + 16h + 45min + 45s,
-                                   sys_days{2025y / July / 1} + 23h + 59min + 59s,
-                                   sys_days{2024y / February / 29} + 0h + 0min + 1s}) {
-    EXPECT_EQ(clock.local_time_text(moment + 999ms), runtime_local_text(system_clock::to_time_t(moment)))
-        << "at " << moment.time_since_epoch().count();
+  struct Case {
+    sys_seconds moment;
+    const char* local;
+  };
+  for (const Case& c : {Case{sys_days{2025y / January / 9} + 16h + 45min + 45s, "2025-01-09 17:45:45"},
+                        Case{sys_days{2025y / July / 1} + 23h + 59min + 59s, "2025-07-02 01:59:59"},
+                        Case{sys_days{2024y / February / 29} + 23h + 0min + 1s, "2024-03-01 00:00:01"},
+                        // The last second of winter time, and summer time's first.
+                        Case{sys_days{2025y / March / 30} + 0h + 59min + 59s, "2025-03-30 01:59:59"},
+                        Case{sys_days{2025y / March / 30} + 1h + 0min + 0s, "2025-03-30 03:00:00"}}) {
+    EXPECT_EQ(clock.local_time_text(c.moment + 999ms), c.local)
+        << "at " << c.moment.time_since_epoch().count() << " in the zone with bias " << zone.Bias;
   }
 }
 
