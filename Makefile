@@ -105,6 +105,7 @@ bench: deps-test
 	scripts/with-desktop node bench/page/page.mjs
 	scripts/with-desktop node bench/page/work.mjs
 	scripts/with-desktop node bench/page/listing.mjs
+	scripts/with-desktop node bench/page/keys.mjs
 
 # The Debian package, from a build of its own without the tests and benchmarks, optimised as
 # Debian builds (-O2; the tested builds use the same flags). CPack strips the binary.

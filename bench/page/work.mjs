@@ -19,6 +19,7 @@ import { startApp, waitFor } from "../../tests/e2e/harness.mjs";
 import { reloadWith } from "../../tests/e2e/page-tools.mjs";
 import { ratioRow } from "../ratio.mjs";
 import { historyFile, logText } from "./fixtures.mjs";
+import { inPage, PAGE_HELPERS } from "./page-helpers.mjs";
 
 const rounds = Number(process.argv[2] ?? 3);
 const RECORDS = 500;
@@ -26,57 +27,6 @@ const CONTENT_BYTES = 100 * 1024;
 const BIG_TEXT = 1024 * 1024;
 const TYPING_SIZES = [100 * 1024, 1024 * 1024, 5 * 1024 * 1024];
 const KEYSTROKES = 1;
-
-// Helpers kept in the page between calls.
-const PAGE_HELPERS = `
-window.__bench = {
-  byId: (id) => document.getElementById(id),
-  frame: () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))),
-  // Resolves once check() holds, looking again after every change of the page's DOM.
-  until(check) {
-    return new Promise((done) => {
-      if (check()) return done();
-      const observer = new MutationObserver(() => {
-        if (check()) {
-          observer.disconnect();
-          done();
-        }
-      });
-      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
-    });
-  },
-  // A textarea of the editor's size and place, with none of the page's style (a shadow root).
-  async bareTextarea() {
-    const box = document.getElementById("editor").getBoundingClientRect();
-    const host = document.createElement("div");
-    host.style.cssText = "all: initial; position: fixed; z-index: 100; left: " + box.left + "px; top: " + box.top +
-      "px; width: " + box.width + "px; height: " + box.height + "px";
-    const textarea = document.createElement("textarea");
-    textarea.style.cssText = "width: 100%; height: 100%; box-sizing: border-box";
-    host.attachShadow({ mode: "open" }).append(textarea);
-    document.body.append(host);
-    await window.__bench.frame();
-    return { textarea, remove: () => host.remove() };
-  },
-  async timeToFrame(work) {
-    const start = performance.now();
-    await work();
-    await window.__bench.frame();
-    return performance.now() - start;
-  },
-};`;
-
-const inPage = async (app, body, ...args) => {
-  const answer = await app.driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     const args = Array.prototype.slice.call(arguments, 0, -1);
-     const { byId, frame, until, bareTextarea, timeToFrame } = window.__bench;
-     (async () => { ${body} })().then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error?.stack ?? error) }));`,
-    ...args,
-  );
-  if (!answer.ok) throw new Error(answer.error);
-  return answer.value;
-};
 
 /** Serves `text` as the X clipboard from a process of its own, which ends when `stop` is called. */
 function serveClipboard(app, text) {
