@@ -32,7 +32,15 @@ function noDesktop() {
 
 // In a process namespace of its own whose first process reaps only its own child, as a
 // container's does: what the desktop ends without reaping stays there, defunct.
-test("a private desktop leaves no process behind, not even an ended one", { skip: process.getuid() !== 0 && "a process namespace needs root" }, () => {
+// A root of its own entered with chroot (as the fresh-machine check does) cannot mount a /proc
+// in a new namespace; there this case cannot be set up at all.
+function namespaceUnavailable() {
+  if (process.getuid() !== 0) return "a process namespace needs root";
+  const probe = spawnSync("unshare", ["--pid", "--fork", "--mount-proc", "true"], { encoding: "utf8" });
+  return probe.status !== 0 && `no process namespace with its own /proc here: ${probe.stderr.trim()}`;
+}
+
+test("a private desktop leaves no process behind, not even an ended one", { skip: namespaceUnavailable() }, () => {
   const script = `const { spawnSync } = require("node:child_process");
     spawnSync(${JSON.stringify(withDesktop)}, ["true"], { env: ${JSON.stringify(noDesktop())}, stdio: "ignore" });
     process.stdout.write(spawnSync("ps", ["-e", "-o", "pid=,args="], { encoding: "utf8" }).stdout);`;
