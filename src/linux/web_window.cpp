@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <iomanip>
 #include <cstdlib>
 #include <iostream>
@@ -16,21 +15,16 @@
 #include "linux/desktop_languages.hpp"
 #include "linux/page_scheme.hpp"
 #include "linux/xdg_paths.hpp"
+#include "page/page_life.hpp"
 
 namespace quillet::gtk {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr char kPageResources[] = "/local/quillet/ui";
-// How long a quit waits for the page to store what it holds: a quit never hangs.
-constexpr auto kLastSaveWait = 1000ms;
 // How long the page may take to answer a close request before it counts as not responding.
 constexpr guint kPageAnswerMs = 3000;
 constexpr char kNotResponding[] = "Quillet is not responding";
-// The query of the page's address when it was loaded again after its web process ended.
-constexpr std::string_view kRestartedMark = "restarted";
 constexpr char kWindowIcon[] = "/local/quillet/icons/quillet-16.png";
 
 std::string page_origin(const AppConfig& config) {
@@ -301,7 +295,7 @@ void WebWindow::connect_window_events() {
                    }),
                    this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindow*>(self)->page_lost_ = false;
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindow*>(self)->life_.loaded();
                    }),
                    this);
   bridge_.on_page_answered([this] { close_not_responding_dialog(); });
@@ -370,23 +364,30 @@ void WebWindow::run() {
 // A close request goes ahead only once the user has confirmed it, in the page's dialog or, for
 // a page that does not answer, in a native one; a window whose page is gone simply closes.
 void WebWindow::on_close_request() {
-  if (quitting_) return;
-  if (page_lost_) {
-    quit();
-  } else if (not_responding_ != nullptr || !webkit_web_view_get_is_web_process_responsive(view_)) {
-    ask_whether_to_quit();
-  } else if (!handlers_.close_requested || handlers_.close_requested()) {
-    quit();
-  } else {
-    watch_page_answer();
+  const bool responsive = not_responding_ == nullptr && webkit_web_view_get_is_web_process_responsive(view_);
+  switch (life_.on_close_request(responsive)) {
+    case page::CloseStep::ignore:
+      break;
+    case page::CloseStep::quit:
+      quit();
+      break;
+    case page::CloseStep::ask_natively:
+      ask_whether_to_quit();
+      break;
+    case page::CloseStep::ask_the_page:
+      if (!handlers_.close_requested || handlers_.close_requested()) {
+        quit();
+      } else {
+        watch_page_answer();
+      }
+      break;
   }
 }
 
 void WebWindow::quit() {
-  if (quitting_) return;
-  quitting_ = true;
+  if (!life_.start_quit()) return;
   close_not_responding_dialog();
-  bridge_.ask(events::kQuitting, kLastSaveWait, [this] {
+  bridge_.ask(events::kQuitting, page::kLastSaveWait, [this] {
     // A page that did not answer may be stopped, and a stopped process would outlive us.
     if (bridge_.awaiting_page()) webkit_web_view_terminate_web_process(view_);
     destroy_window();
@@ -416,7 +417,7 @@ void WebWindow::watch_page_answer() {
       [](gpointer self) -> gboolean {
         auto& owner = *static_cast<WebWindow*>(self);
         owner.answer_watch_ = 0;
-        if (!owner.quitting_ && owner.bridge_.awaiting_page()) owner.ask_whether_to_quit();
+        if (!owner.life_.quitting() && owner.bridge_.awaiting_page()) owner.ask_whether_to_quit();
         return G_SOURCE_REMOVE;
       },
       this);
@@ -458,10 +459,7 @@ void WebWindow::close_not_responding_dialog() {
 void WebWindow::on_web_process_terminated(WebKitWebProcessTerminationReason) {
   bridge_.page_lost();
   close_not_responding_dialog();
-  const bool again = page_lost_;
-  page_lost_ = true;
-  if (quitting_ || again) return;
-  webkit_web_view_load_uri(view_, (page_entry() + "?" + std::string(kRestartedMark)).c_str());
+  if (life_.process_ended()) webkit_web_view_load_uri(view_, page::restarted_address(page_entry()).c_str());
 }
 
 // A session ending (SIGHUP, SIGTERM) or Ctrl+C in a terminal ends the program as before, after
@@ -478,7 +476,7 @@ void WebWindow::catch_quit_signals() {
           const auto& caught = *static_cast<Catch*>(data);
           WebWindow& owner = *caught.owner;
           if (owner.ending_signal_ == 0) owner.ending_signal_ = caught.signal;
-          if (owner.quitting_) {
+          if (owner.life_.quitting()) {
             owner.destroy_window();
           } else {
             owner.quit();

@@ -10,6 +10,7 @@
 #include "core/app_config.hpp"
 #include "linux/bridge.hpp"
 #include "linux/gtk_window.hpp"
+#include "page/page_life.hpp"
 #include "platform/platform.hpp"
 
 namespace quillet::gtk {
@@ -62,9 +63,7 @@ class WebWindow {
   WebKitWebView* view_ = nullptr;
   bool automation_ = false;
   std::vector<std::string> languages_;
-  bool quitting_ = false;
-  // The web process ended and its page has not loaded again yet.
-  bool page_lost_ = false;
+  page::PageLife life_;
   int ending_signal_ = 0;
   guint answer_watch_ = 0;
   GtkWidget* not_responding_ = nullptr;

@@ -7,8 +7,14 @@
 namespace quillet::page {
 
 std::optional<WebMessage> read_web_message(std::string_view frame) {
-  if (frame.empty() || (frame.front() != 'c' && frame.front() != 's')) return std::nullopt;
-  const CallKind kind = frame.front() == 'c' ? CallKind::command : CallKind::service;
+  if (frame.empty()) return std::nullopt;
+  CallKind kind{};
+  switch (frame.front()) {
+    case 'c': kind = CallKind::command; break;
+    case 's': kind = CallKind::service; break;
+    case 'd': kind = CallKind::event_done; break;
+    default: return std::nullopt;
+  }
   const auto colon = frame.find(':');
   if (colon == std::string_view::npos || colon == 1) return std::nullopt;
   std::uint64_t id = 0;
@@ -31,9 +37,10 @@ std::string answer_envelope(std::uint64_t id, const Result<std::string>& result)
   return out;
 }
 
-std::string event_envelope(std::string_view event) {
+std::string event_envelope(std::string_view event, std::optional<std::uint64_t> ask) {
   std::string out = "{\"event\":";
   json::append_string(out, event);
+  if (ask) out.append(",\"ask\":").append(std::to_string(*ask));
   out.push_back('}');
   return out;
 }

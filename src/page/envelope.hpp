@@ -14,7 +14,9 @@ namespace quillet::page {
 // answers and events as below. The page sends "<kind><id>:<body>": kind 'c' for a command
 // (the body is the dispatcher's message, `{"cmd":…,"args":…}`), 's' for a window service (the
 // body is its name); the id, a decimal number the page picks, comes back with the answer.
-enum class CallKind { command, service };
+// Kind 'd' (no body) tells that the page's handlers are done with the event asked under that
+// id (see event_envelope).
+enum class CallKind { command, service, event_done };
 
 struct WebMessage {
   CallKind kind;
@@ -30,8 +32,10 @@ std::optional<WebMessage> read_web_message(std::string_view frame);
 // JSON text of the value.
 std::string answer_envelope(std::uint64_t id, const Result<std::string>& result);
 
-// An event for the page's listeners: `{"event":"<name>"}`.
-std::string event_envelope(std::string_view event);
+// An event for the page's listeners: `{"event":"<name>"}`; with `ask`,
+// `{"event":"<name>","ask":<ask>}`, which the page answers with "d<ask>:" once its handlers
+// have done with it.
+std::string event_envelope(std::string_view event, std::optional<std::uint64_t> ask = std::nullopt);
 
 // The bridge's refusal of an answer of `size` bytes that the page's engine cannot hold, when it
 // holds at most `limit`.

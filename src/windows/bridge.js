@@ -1,7 +1,8 @@
 // Injected into every document before its own scripts: the page's only way to the native
 // side. It acts in the top-level document only; the native side answers only the program's own
 // page. Calls go out as "<kind><id>:<body>" texts and come back as values in
-// {"id", "ok" | "error"}; events arrive as {"event"}.
+// {"id", "ok" | "error"}; events arrive as {"event"}, and one that asks with {"event", "ask"}
+// is answered "d<ask>:" once every handler has done with it (a last save before quitting).
 (() => {
   "use strict";
   if (window !== window.top || !window.chrome?.webview) return;
@@ -19,19 +20,18 @@
       postMessage(`${kind}${id}:${body}`);
     });
 
-  const deliver = (event) => {
-    for (const handler of [...(listeners.get(event) ?? [])]) {
-      try {
-        handler({ event, payload: null });
-      } catch (error) {
-        console.error(error);
-      }
-    }
-  };
+  // Settles once every handler has done with the event, its promise included.
+  const deliver = (event) =>
+    Promise.allSettled(
+      [...(listeners.get(event) ?? [])].map(async (handler) => handler({ event, payload: null })),
+    ).then((outcomes) => {
+      for (const outcome of outcomes) if (outcome.status === "rejected") console.error(outcome.reason);
+    });
 
   webview.addEventListener("message", ({ data }) => {
     if (typeof data?.event === "string") {
-      deliver(data.event);
+      const done = deliver(data.event);
+      if (Number.isSafeInteger(data.ask)) done.then(() => postMessage(`d${data.ask}:`));
       return;
     }
     const caller = waiting.get(data?.id);

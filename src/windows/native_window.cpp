@@ -3,6 +3,7 @@
 #include <shellscalingapi.h>
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "windows/app_icon.hpp"
@@ -13,6 +14,11 @@ namespace quillet::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"Quillet";
+// Posted by the console control handler, which runs on a thread of its own.
+constexpr UINT kEndRequested = WM_APP + 1;
+// How long a console's close waits for the window to go; the program's own quit is bounded
+// within it.
+constexpr DWORD kConsoleEndWaitMs = 3000;
 constexpr double kBaseDpi = USER_DEFAULT_SCREEN_DPI;
 // The corner radius of the floating icon's tile, as the page draws it (logical pixels).
 constexpr double kIconCornerRadius = 14;
@@ -56,11 +62,63 @@ void run_message_loop() {
   }
 }
 
+void run_messages_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(limit.count());
+  while (!done()) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= until) return;
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(until - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(message.wParam));
+        return;
+      }
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
+}
+
+namespace {
+
+// This process's window, found without any state of ours: the handler runs on a thread of its own.
+HWND own_window() {
+  HWND found = nullptr;
+  ::EnumWindows(
+      [](HWND hwnd, LPARAM out) -> BOOL {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(hwnd, &process);
+        wchar_t name[16]{};
+        if (process != ::GetCurrentProcessId() || ::GetClassNameW(hwnd, name, 16) == 0 ||
+            std::wstring_view(name) != kWindowClass) {
+          return TRUE;
+        }
+        *reinterpret_cast<HWND*>(out) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+}  // namespace
+
+BOOL WINAPI on_console_control(DWORD kind) {
+  const HWND window = own_window();
+  if (window == nullptr || !::PostMessageW(window, kEndRequested, 0, 0)) return FALSE;
+  // Ctrl+C and Ctrl+Break leave the process to end itself; the others end it on return.
+  if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT) {
+    for (DWORD waited = 0; ::IsWindow(window) && waited < kConsoleEndWaitMs; waited += 20) ::Sleep(20);
+  }
+  return TRUE;
+}
+
 NativeWindow::NativeWindow(const WindowConfig& config, platform::WindowEventHandlers handlers,
-                           std::function<void()> focus_gained)
+                           std::function<void()> focus_gained, std::function<void()> end_requested)
     : config_(config),
       handlers_(std::move(handlers)),
       focus_gained_(std::move(focus_gained)),
+      end_requested_(std::move(end_requested)),
       min_size_{static_cast<double>(config.min_width), static_cast<double>(config.min_height)},
       decorated_(config.decorated) {}
 
@@ -124,6 +182,12 @@ LRESULT NativeWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       if (!handlers_.close_requested || handlers_.close_requested()) ::DestroyWindow(hwnd);
       return 0;
+    case WM_ENDSESSION:
+      if (wparam != FALSE && end_requested_) end_requested_();
+      return 0;
+    case kEndRequested:
+      if (end_requested_) end_requested_();
+      return 0;
     case WM_DPICHANGED: {
       // Moved onto a monitor of another density: take the size the system proposes for it,
       // so the window keeps its logical size.
@@ -145,6 +209,10 @@ LRESULT NativeWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
   }
   return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void NativeWindow::destroy() {
+  if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
 }
 
 Status NativeWindow::require_window() const {

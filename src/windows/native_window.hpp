@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,9 +28,13 @@ class NativeWindow final : public platform::Window {
  public:
   // The window exists from create() on; until then (and once it is destroyed) every
   // operation fails with "the window does not exist".
-  // `focus_gained` runs whenever the window gets the keyboard focus.
+  // `focus_gained` runs whenever the window gets the keyboard focus. `end_requested` runs when
+  // the system ends the program: the session ends (logoff, shutdown, restart), or a console's
+  // Ctrl+C, Ctrl+Break, close, logoff or shutdown reached it (on_console_control). The system
+  // ends the process once a session's end has been answered, so it returns only once the
+  // program is ready to end.
   NativeWindow(const WindowConfig& config, platform::WindowEventHandlers handlers,
-               std::function<void()> focus_gained = {});
+               std::function<void()> focus_gained = {}, std::function<void()> end_requested = {});
   NativeWindow(const NativeWindow&) = delete;
   NativeWindow& operator=(const NativeWindow&) = delete;
   ~NativeWindow() override;
@@ -41,6 +46,8 @@ class NativeWindow final : public platform::Window {
 
   // Null before create() and once the window has been destroyed.
   [[nodiscard]] HWND handle() const { return hwnd_; }
+  // Destroys the window now, without asking anyone; its message loop then ends.
+  void destroy();
 
   Result<std::optional<platform::Monitor>> current_monitor() override;
   Result<platform::Point> outer_position() override;
@@ -82,6 +89,7 @@ class NativeWindow final : public platform::Window {
   const WindowConfig& config_;
   platform::WindowEventHandlers handlers_;
   std::function<void()> focus_gained_;
+  std::function<void()> end_requested_;
   HWND hwnd_ = nullptr;
   platform::Size min_size_;  // logical
   platform::FrameExtents last_frame_;  // physical, as last seen while decorated
@@ -98,5 +106,15 @@ void become_dpi_aware();
 
 // Runs the calling thread's message loop until the window has been destroyed.
 void run_message_loop();
+
+// Handles the calling thread's messages until `done` holds, or for `limit` at most, or until
+// the message loop is asked to end (which the outer loop then sees).
+void run_messages_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// The console control handler (SetConsoleCtrlHandler) of a program started from a console: it
+// asks the program's window to end (its `end_requested`), and for a console's close, logoff or
+// shutdown, after which the system ends the process, returns once the window is gone (or a
+// short while has passed). With no window of this process, the system's own handling goes on.
+BOOL WINAPI on_console_control(DWORD kind);
 
 }  // namespace quillet::win32

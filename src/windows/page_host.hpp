@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
 #include "core/app_config.hpp"
 #include "core/result.hpp"
+#include "page/page_life.hpp"
 #include "platform/event_sink.hpp"
 #include "platform/platform.hpp"
 
@@ -30,6 +32,12 @@ class PageHost : public platform::EventSink {
   // Fails with the reason once the page could not be shown after attach() had returned; the
   // page host then ends the message loop, and the program ends as for a failure at start.
   [[nodiscard]] virtual Status outcome() const { return {}; }
+  // The program ends: the page hears "quitting" and stores what it still holds, then `end`
+  // runs, once: when the page is done, after page::kLastSaveWait at most, or at once when
+  // there is no page to ask. A quit already under way runs `end` at once.
+  virtual void quit(std::function<void()> end) { end(); }
+  // What a request to close the window does now.
+  [[nodiscard]] virtual page::CloseStep close_step() const { return page::CloseStep::ask_the_page; }
 };
 
 // The page host of this build; fails with the reason when it cannot be had (no web view

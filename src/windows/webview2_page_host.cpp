@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/events.hpp"
 #include "page/content.hpp"
 #include "page/utf.hpp"
 #include "windows/com_callback.hpp"
@@ -72,6 +73,11 @@ PageResponse page_response(std::string_view uri) {
 
 bool shows_own_page(std::string_view uri) { return page::is_of_origin(uri, kPageOrigin); }
 
+// The window property that leads the last save's timer back to its page host.
+constexpr wchar_t kHostProperty[] = L"quillet.page-host";
+// The last save's timer, among the window's timers.
+constexpr UINT_PTR kLastSaveTimer = 0x5175;
+
 }  // namespace
 
 WebView2PageHost::WebView2PageHost(CreateEnvironment create_environment, Options options)
@@ -79,11 +85,16 @@ WebView2PageHost::WebView2PageHost(CreateEnvironment create_environment, Options
 
 WebView2PageHost::~WebView2PageHost() {
   *alive_ = false;
+  if (window_ != nullptr && ::IsWindow(window_)) {
+    ::KillTimer(window_, kLastSaveTimer);
+    ::RemovePropW(window_, kHostProperty);
+  }
   if (controller_) controller_->Close();
 }
 
 Status WebView2PageHost::attach(HWND window, platform::MessageHandler handle_message) {
   window_ = window;
+  ::SetPropW(window_, kHostProperty, this);
   handle_message_ = std::move(handle_message);
   auto done = callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [this, alive = alive_](HRESULT result, ICoreWebView2Environment* environment) {
@@ -225,19 +236,19 @@ Status WebView2PageHost::keep_to_the_page() {
                                               .Get(),
                                           &token));
   }
-  // A page process that ended or hangs is replaced by reloading the page; without the browser
-  // process there is no web view left, and the program ends.
+  // A page process that ended or hangs is replaced by loading the page again, which then says
+  // it was restarted; without the browser process there is no web view left, and the program
+  // ends.
   check(view_->add_ProcessFailed(
       callback<ICoreWebView2ProcessFailedEventHandler>(
-          [this](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+          [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
             COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
             args->get_ProcessFailedKind(&kind);
             if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
               fail_late("the web view's browser process has ended");
             } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
                        kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
-              page_ready_ = false;
-              sender->Reload();
+              process_ended();
             }
             return S_OK;
           })
@@ -311,8 +322,7 @@ Status WebView2PageHost::inject_bridge_then_navigate() {
           fail_late(failure_text("the bridge script cannot be added", result));
           return S_OK;
         }
-        const std::wstring entry = wide(std::string(kPageOrigin) + "/" + options_.entry);
-        if (const HRESULT navigated = view_->Navigate(entry.c_str()); FAILED(navigated)) {
+        if (const HRESULT navigated = view_->Navigate(wide(entry_address()).c_str()); FAILED(navigated)) {
           fail_late(failure_text("the page cannot be loaded", navigated));
         }
         return S_OK;
@@ -330,6 +340,8 @@ void WebView2PageHost::answer_web_message(ICoreWebView2WebMessageReceivedEventAr
   if (!message) return;
   if (!shows_own_page(taken_text([args](LPWSTR* source) { return args->get_Source(source); }))) {
     answer(message->id, fail(std::string(page::kNotOwnPage)));
+  } else if (message->kind == page::CallKind::event_done) {
+    if (message->id == last_save_ask_) finish_quit();
   } else if (message->kind == page::CallKind::command) {
     answer(message->id, handle_message_(message->body));
   } else {
@@ -350,6 +362,7 @@ void WebView2PageHost::answer(std::uint64_t id, Result<std::string> result) {
 
 void WebView2PageHost::page_loaded() {
   page_ready_ = true;
+  life_.loaded();
   for (const auto& event : std::exchange(pending_events_, {})) post(page::event_envelope(event));
 }
 
@@ -359,6 +372,38 @@ void WebView2PageHost::emit(std::string_view event) {
     return;
   }
   post(page::event_envelope(event));
+}
+
+// The page is gone with its process: it comes back once, and a quit waits for it no longer.
+void WebView2PageHost::process_ended() {
+  page_ready_ = false;
+  finish_quit();
+  if (life_.process_ended() && view_) view_->Navigate(wide(page::restarted_address(entry_address())).c_str());
+}
+
+void WebView2PageHost::quit(std::function<void()> end) {
+  if (!life_.start_quit() || !page_ready_ || !view_) {
+    end();
+    return;
+  }
+  end_ = std::move(end);
+  post(page::event_envelope(events::kQuitting, ++last_save_ask_));
+  ::SetTimer(window_, kLastSaveTimer, static_cast<UINT>(page::kLastSaveWait.count()), &on_last_save_overdue);
+}
+
+page::CloseStep WebView2PageHost::close_step() const {
+  // The engine reports a page that stops responding itself (ProcessFailed), and it is then
+  // loaded again: a page that is there counts as responsive.
+  return life_.on_close_request(true);
+}
+
+void WebView2PageHost::finish_quit() {
+  if (window_ != nullptr) ::KillTimer(window_, kLastSaveTimer);
+  if (auto end = std::exchange(end_, nullptr)) end();
+}
+
+void CALLBACK WebView2PageHost::on_last_save_overdue(HWND window, UINT, UINT_PTR, DWORD) {
+  if (auto* host = static_cast<WebView2PageHost*>(::GetPropW(window, kHostProperty))) host->finish_quit();
 }
 
 void WebView2PageHost::post(const std::string& json) {
@@ -378,6 +423,8 @@ void WebView2PageHost::follow_window_move() {
 void WebView2PageHost::take_focus() {
   if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
+
+std::string WebView2PageHost::entry_address() const { return std::string(kPageOrigin) + "/" + options_.entry; }
 
 Status WebView2PageHost::outcome() const {
   if (failure_) return fail(*failure_);

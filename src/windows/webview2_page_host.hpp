@@ -5,6 +5,7 @@
 #include <wrl/client.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ class WebView2PageHost final : public PageHost {
   void take_focus() override;
   [[nodiscard]] Status outcome() const override;
   void emit(std::string_view event) override;
+  void quit(std::function<void()> end) override;
+  [[nodiscard]] page::CloseStep close_step() const override;
 
  private:
   HRESULT environment_created(HRESULT result, ICoreWebView2Environment* environment);
@@ -64,10 +67,15 @@ class WebView2PageHost final : public PageHost {
   Status connect_bridge();
   Status inject_bridge_then_navigate();
   void fail_late(const std::string& text);
+  [[nodiscard]] std::string entry_address() const;
 
   void answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   void serve_request(ICoreWebView2WebResourceRequestedEventArgs* args);
   void page_loaded();
+  void process_ended();
+  // Ends the quit under way, if any: its last save is done, or no longer waited for.
+  void finish_quit();
+  static void CALLBACK on_last_save_overdue(HWND window, UINT message, UINT_PTR timer, DWORD time);
   void answer(std::uint64_t id, Result<std::string> result);
   void post(const std::string& json);
 
@@ -80,6 +88,11 @@ class WebView2PageHost final : public PageHost {
   Microsoft::WRL::ComPtr<ICoreWebView2> view_;
   bool page_ready_ = false;
   std::vector<std::string> pending_events_;
+  page::PageLife life_;
+  // What ends the program once the page has stored what it holds; the page answers the
+  // "quitting" event asked under `last_save_ask_`.
+  std::function<void()> end_;
+  std::uint64_t last_save_ask_ = 0;
   std::optional<std::string> failure_;
   // Cleared when this host goes, so a creation step finishing later does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

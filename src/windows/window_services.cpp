@@ -50,6 +50,12 @@ Result<std::string> read_clipboard_text(HWND owner) {
     opened = ::OpenClipboard(owner) != FALSE;
   }
   if (!opened) return fail(last_error("the clipboard cannot be read: "));
+  // The system offers every text (CF_TEXT, CF_OEMTEXT) as CF_UNICODETEXT too; a clipboard with
+  // something but none of it (an image only) answers null, which the page reports.
+  if (::CountClipboardFormats() > 0 && !::IsClipboardFormatAvailable(CF_UNICODETEXT)) {
+    ::CloseClipboard();
+    return std::string(json::null);
+  }
   HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
   std::string text = data != nullptr ? text_of(data) : std::string();
   ::CloseClipboard();

@@ -21,8 +21,9 @@ void start_dragging(HWND window);
 // Maximizes `window`, or restores it when it is maximized.
 void toggle_maximize(HWND window);
 
-// The clipboard's text (empty when it holds none), read without taking the clipboard over;
-// tries a few times while another program holds it open.
+// The clipboard's text as a JSON string (empty when the clipboard is empty), or null when it
+// holds only what is not text; read without taking the clipboard over, trying a few times
+// while another program holds it open.
 Result<std::string> read_clipboard_text(HWND owner);
 
 }  // namespace quillet::win32

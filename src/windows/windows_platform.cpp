@@ -33,12 +33,36 @@ WindowsPlatform::WindowsPlatform(const AppConfig& config, std::unique_ptr<PageHo
     : config_(config),
       page_(std::move(page)),
       handle_message_(std::move(handle_message)),
-      window_(config.window, with_page_following(std::move(handlers), *page_), [page = page_.get()] {
-        page->take_focus();
-      }) {}
+      window_(
+          config.window, with_page_following(with_quit(std::move(handlers)), *page_),
+          [page = page_.get()] { page->take_focus(); }, [this] { end_now(); }) {}
+
+platform::WindowEventHandlers WindowsPlatform::with_quit(platform::WindowEventHandlers handlers) {
+  handlers.close_requested = [this, answer = std::move(handlers.close_requested)] {
+    // The engine reports a page that stops responding itself (it is loaded again), so a page
+    // that is there answers: the program is asked.
+    const page::CloseStep step = page_->close_step();
+    if (step == page::CloseStep::quit || (step != page::CloseStep::ignore && (!answer || answer()))) quit();
+    return false;
+  };
+  return handlers;
+}
+
+void WindowsPlatform::quit() {
+  page_->quit([this] { window_.destroy(); });
+}
+
+void WindowsPlatform::end_now() {
+  quit();
+  // The quit is bounded itself; this bounds a window that would not go all the same.
+  run_messages_until([this] { return window_.handle() == nullptr; }, 2 * page::kLastSaveWait);
+}
+
+WindowsPlatform::~WindowsPlatform() { ::SetConsoleCtrlHandler(&on_console_control, FALSE); }
 
 Status WindowsPlatform::create_window() {
   if (auto created = window_.create(); !created) return created;
+  ::SetConsoleCtrlHandler(&on_console_control, TRUE);
   return page_->attach(window_.handle(), handle_message_);
 }
 

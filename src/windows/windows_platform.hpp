@@ -20,6 +20,9 @@ class WindowsPlatform final : public platform::Platform {
  public:
   WindowsPlatform(const AppConfig& config, std::unique_ptr<PageHost> page, platform::MessageHandler handle_message,
                   platform::WindowEventHandlers handlers);
+  WindowsPlatform(const WindowsPlatform&) = delete;
+  WindowsPlatform& operator=(const WindowsPlatform&) = delete;
+  ~WindowsPlatform() override;
 
   Status create_window() override;
   platform::Window* live_window() override { return window_.handle() != nullptr ? &window_ : nullptr; }
@@ -39,6 +42,15 @@ class WindowsPlatform final : public platform::Platform {
   [[nodiscard]] HWND window_handle() const { return window_.handle(); }
 
  private:
+  // A close request goes ahead as the page's state and the program's answer say (see
+  // PageHost::close_step); it never closes the window itself, the quit does.
+  platform::WindowEventHandlers with_quit(platform::WindowEventHandlers handlers);
+  // Ends the program once the page has stored what it holds (bounded).
+  void quit();
+  // The system ends the program: the quit, waited for here, since the system ends the process
+  // once this returns.
+  void end_now();
+
   const AppConfig& config_;
   std::unique_ptr<PageHost> page_;
   platform::MessageHandler handle_message_;

@@ -19,6 +19,7 @@ TEST(ReadWebMessage, ReadsTheKindIdAndBodyOfACall) {
   const Case cases[] = {
       {R"(c7:{"cmd":"list_history","args":{}})", CallKind::command, 7, R"({"cmd":"list_history","args":{}})"},
       {"s12:read-clipboard-text", CallKind::service, 12, "read-clipboard-text"},
+      {"d3:", CallKind::event_done, 3, ""},
       {"c18446744073709551615:{}", CallKind::command, 18446744073709551615ULL, "{}"},
       {"c1:", CallKind::command, 1, ""},
       {"c1:a:b", CallKind::command, 1, "a:b"},
@@ -56,8 +57,9 @@ TEST(AnswerEnvelope, CarriesTheResultAsAValueAndAnErrorAsAText) {
   EXPECT_EQ(parsed["ok"].error(), simdjson::NO_SUCH_FIELD);
 }
 
-TEST(EventEnvelope, NamesTheEvent) {
+TEST(EventEnvelope, NamesTheEventAndTheAnswerItAsksFor) {
   EXPECT_EQ(event_envelope("dock-collapsed"), R"({"event":"dock-collapsed"})");
+  EXPECT_EQ(event_envelope("quitting", 7), R"({"event":"quitting","ask":7})");
 }
 
 TEST(OversizedAnswer, GivesTheSizeAndTheLimitInMiB) {

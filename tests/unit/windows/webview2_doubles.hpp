@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -225,6 +226,8 @@ class WebViewDouble final
   std::wstring script;
   ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> script_added;
   std::vector<std::string> posted;
+  // Runs with each text posted, as the page receives it.
+  std::function<void(const std::string&)> on_post;
   std::string source;
   // Set to refuse the next posts as no JSON, as the engine does.
   bool refuse_posts = false;
@@ -264,6 +267,7 @@ class WebViewDouble final
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
     if (refuse_posts) return E_INVALIDARG;
     posted.push_back(utf8(json));
+    if (on_post) on_post(posted.back());
     return S_OK;
   }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/app_config.hpp"
@@ -19,6 +22,18 @@ namespace {
 using namespace quillet::win32::testing;
 
 constexpr char kOwnPage[] = "http://quillet.localhost/index.html";
+constexpr char kQuitting[] = R"({"event":"quitting","ask":1})";
+
+// Runs `action` from the calling thread's message loop a moment later, as the page's answers
+// arrive.
+void run_soon(std::function<void()> action) {
+  static std::function<void()> pending;
+  pending = std::move(action);
+  ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    ::KillTimer(nullptr, timer);
+    if (auto run = std::exchange(pending, nullptr)) run();
+  });
+}
 
 // The Windows platform with the WebView2 page host over the test doubles: a real window, a
 // real dispatcher with one command ("echo", answering its `text`), and an environment double
@@ -333,15 +348,98 @@ TEST_F(PageHostTest, StartsAMoveOfTheWindowOnlyWhileThePrimaryButtonIsStillDown)
   EXPECT_TRUE(asked) << "the title bar's move, from the press still down";
 }
 
-TEST_F(PageHostTest, ReloadsAPageWhoseProcessEnded) {
+TEST_F(PageHostTest, LoadsAPageWhoseProcessEndedOnceMoreTellingItSoAndClosesWithoutIt) {
   start_and_load();
+  const auto process_ends = [this] {
+    view().process_failed->Invoke(
+        &view(), make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED).Get());
+  };
+  const std::string restarted = "navigate http://quillet.localhost/index.html?restarted";
   view().calls.clear();
-  view().process_failed->Invoke(
-      &view(), make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED).Get());
-  EXPECT_EQ(view().calls, std::vector<std::string>{"reload"});
+  process_ends();
+  EXPECT_EQ(view().calls, std::vector<std::string>{restarted});
   host->emit("dock-expanded");
-  EXPECT_TRUE(view().posted.empty()) << "events wait for the reloaded page";
+  EXPECT_TRUE(view().posted.empty()) << "events wait for the page loaded again";
   EXPECT_EQ(host->outcome(), Status());
+
+  process_ends();
+  EXPECT_EQ(view().calls, std::vector<std::string>{restarted}) << "ended again before it was back: it stays away";
+  // Without a page, nothing can answer the close: the window closes at once.
+  ASSERT_EQ(system->window().request_close(), Status());
+  ASSERT_TRUE(pump_until([this] { return system->window_handle() == nullptr; }));
+  EXPECT_EQ(view().posted, std::vector<std::string>{}) << "no quitting sent to a page that is not there";
+}
+
+TEST_F(PageHostTest, AShownPageLostAgainIsLoadedAgainAgain) {
+  start_and_load();
+  for (int time = 1; time <= 2; ++time) {
+    view().calls.clear();
+    view().process_failed->Invoke(
+        &view(), make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE).Get());
+    EXPECT_EQ(view().calls, std::vector<std::string>{"navigate http://quillet.localhost/index.html?restarted"})
+        << "time " << time;
+    complete_navigation("http://quillet.localhost/index.html?restarted", true);
+  }
+}
+
+// Every way the program is asked to end tells the page it is quitting, waits until the page
+// has stored what it holds, and then ends.
+TEST_F(PageHostTest, EveryWayOfQuittingLetsThePageStoreFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(PageHostTest&)> ask_to_end;
+  };
+  const Case cases[] = {
+      {"the close dialog's Quit", [](PageHostTest& t) { ASSERT_EQ(t.system->window().request_close(), Status()); }},
+      {"the session ends",
+       [](PageHostTest& t) {
+         const HWND window = t.system->window_handle();
+         EXPECT_NE(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0) << "the program lets it end";
+         // The system ends the process once this is answered: the page has stored by then.
+         ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+         EXPECT_EQ(t.system->window_handle(), nullptr);
+       }},
+      {"Ctrl+C in the console", [](PageHostTest&) { EXPECT_TRUE(on_console_control(CTRL_C_EVENT)); }},
+      {"the console closes",
+       [](PageHostTest& t) {
+         BOOL handled = FALSE;
+         std::thread console([&handled] { handled = on_console_control(CTRL_CLOSE_EVENT); });
+         // The system ends the process once the handler returns: the window is gone by then.
+         EXPECT_TRUE(pump_until([&t] { return t.system->window_handle() == nullptr; }));
+         console.join();
+         EXPECT_TRUE(handled);
+       }},
+  };
+  for (const auto& c : cases) {
+    controller = make_double<ControllerDouble>();
+    environment = make_double<EnvironmentDouble>();
+    build();
+    start_and_load();
+    bool shown_when_asked = false;
+    view().on_post = [this, &shown_when_asked](const std::string& text) {
+      if (text != kQuitting) return;
+      run_soon([this, &shown_when_asked] {
+        shown_when_asked = system->window_handle() != nullptr;
+        send("d1:");
+      });
+    };
+    c.ask_to_end(*this);
+    EXPECT_TRUE(pump_until([this] { return system->window_handle() == nullptr; })) << c.name;
+    EXPECT_EQ(view().posted, std::vector<std::string>{kQuitting}) << c.name;
+    EXPECT_TRUE(shown_when_asked) << c.name << ": the window waits for the page";
+  }
+}
+
+TEST_F(PageHostTest, AQuitWaitsForAPageThatDoesNotAnswerOnlyAWhile) {
+  start_and_load();
+  ASSERT_EQ(system->window().request_close(), Status());
+  ASSERT_TRUE(pump_until([this] { return !view().posted.empty(); }));
+  EXPECT_EQ(view().posted, std::vector<std::string>{kQuitting});
+  EXPECT_NE(system->window_handle(), nullptr);
+  ASSERT_EQ(system->window().request_close(), Status());
+  send("d7:");  // an answer to something else
+  EXPECT_TRUE(pump_until([this] { return system->window_handle() == nullptr; }, std::chrono::seconds(5)));
+  EXPECT_EQ(view().posted.size(), 1u) << "a second close during the quit asks nothing more";
 }
 
 // A failure after attach() has returned ends the message loop, and run() reports it, so the
@@ -410,11 +508,32 @@ TEST_F(PageHostTest, PasteReadsTheClipboardsTextWithoutTakingItOver) {
   EXPECT_EQ(view().posted.back(), "{\"id\":9,\"ok\":\"Zeile 1\\r\\n第二行 😀\"}");
   EXPECT_EQ(::GetClipboardOwner(), other) << "reading leaves the clipboard with its owner";
 
-  ASSERT_TRUE(::OpenClipboard(other));
-  ::EmptyClipboard();
-  ::CloseClipboard();
-  send("s10:read-clipboard-text");
-  EXPECT_EQ(view().posted.back(), R"({"id":10,"ok":""})");
+  // What else the clipboard may hold: nothing, a text in the system's other text forms, only
+  // what is not text.
+  struct Case {
+    const char* name;
+    UINT format;  // 0: the clipboard emptied
+    std::string bytes;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"nothing", 0, "", R"({"id":10,"ok":""})"},
+      {"ANSI text only", CF_TEXT, std::string("plain\0", 6), R"({"id":10,"ok":"plain"})"},
+      {"an image only", CF_DIB, std::string(sizeof(BITMAPINFOHEADER) + 4, '\0'), R"({"id":10,"ok":null})"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(::OpenClipboard(other)) << c.name;
+    ::EmptyClipboard();
+    if (c.format != 0) {
+      HGLOBAL bytes = ::GlobalAlloc(GMEM_MOVEABLE, c.bytes.size());
+      std::copy(c.bytes.begin(), c.bytes.end(), static_cast<char*>(::GlobalLock(bytes)));
+      ::GlobalUnlock(bytes);
+      EXPECT_NE(::SetClipboardData(c.format, bytes), nullptr) << c.name;
+    }
+    ::CloseClipboard();
+    send("s10:read-clipboard-text");
+    EXPECT_EQ(view().posted.back(), c.answer) << c.name;
+  }
   ::DestroyWindow(other);
 }
 
