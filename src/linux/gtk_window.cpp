@@ -120,8 +120,12 @@ GtkWindowAdapter::Frame GtkWindowAdapter::frame_now() {
   const int factor = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   const Frame frame{static_cast<int>(extents[0]) / factor, static_cast<int>(extents[1]) / factor,
                     static_cast<int>(extents[2]) / factor, static_cast<int>(extents[3]) / factor};
-  if (frame.left + frame.right + frame.top + frame.bottom > 0) last_decorated_frame_ = frame;
+  if (frame.any()) last_decorated_frame_ = frame;
   return frame;
+}
+
+bool GtkWindowAdapter::frame_pending() {
+  return gtk_window_get_decorated(window_) && !frame_now().any() && last_decorated_frame_.any();
 }
 
 std::optional<GdkPoint> GtkWindowAdapter::frame_position_now() {
@@ -171,14 +175,25 @@ void GtkWindowAdapter::ask_again_or_give_up() {
   // Asked twice and still placed otherwise: the window manager decided so.
   if (pending_.asked_again || (!position && !size)) return;
   if (size) request_size(size->first, size->second);
-  if (position) request_position(*position);
+  if (position) {
+    request_position(*position);
+    // GTK sends no move to the place it asked for last, and that is the place to ask again:
+    // kwin can apply a move to the window as it was before its frame came back, then put the
+    // frame around the window where it stands.
+    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_)); gdk_window != nullptr) {
+      gdk_window_move(gdk_window, position->x, position->y);
+    }
+  }
   pending_.asked_again = true;
 }
 
 void GtkWindowAdapter::note_answer(int width, int height) {
   if (!awaiting_answer()) return;
   while (!pending_.sizes.empty() && pending_.sizes.front() == std::pair{width, height}) pending_.sizes.pop_front();
-  if (!pending_.positions.empty()) {
+  // A decorated window whose frame has not come back yet may stand where its frame is to be,
+  // and the frame then comes around it: a move is judged once the frame is there (its extents
+  // change, which brings the judgement here again).
+  if (!pending_.positions.empty() && !frame_pending()) {
     const auto position = frame_position_now();
     const auto answers = [&](const PendingMove& move) {
       return move.position.x == position->x && move.position.y == position->y && move.size == std::pair{width, height};

@@ -109,12 +109,16 @@ class GtkWindowAdapter final : public platform::Window {
     int right = 0;
     int top = 0;
     int bottom = 0;
+    [[nodiscard]] bool any() const { return left + right + top + bottom > 0; }
   };
   // The frame the window manager declares now. Zero for an undecorated window, whatever the
   // property still says: mutter leaves the frame of the decorated window on it.
   Frame frame_now();
   // The frame's top-left corner where the window manager last placed the window.
   std::optional<GdkPoint> frame_position_now();
+  // Whether the window is to have a frame that the window manager has not put around it yet:
+  // decorated, with none declared now, but with one before.
+  bool frame_pending();
 
   // What was asked of the window manager and not yet seen done, oldest first. The window
   // manager answers requests in order, so a reading matches only the oldest one; a reading
