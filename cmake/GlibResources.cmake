@@ -12,7 +12,7 @@ function(glib_compile_resources_target name)
     OUTPUT ${output}
     COMMAND ${GLIB_COMPILE_RESOURCES} --target=${output} --sourcedir=${ARG_SOURCE_DIR}
             --generate-source --c-name=${name} ${ARG_XML}
-    DEPENDS ${ARG_XML} ${listed}
+    DEPENDS ${ARG_XML} ${listed} ${ARG_DEPENDS}
     VERBATIM)
   set(${name}_SOURCE ${output} PARENT_SCOPE)
 endfunction()

@@ -10,7 +10,6 @@
   };
   const commands = keyed(window.webkit.messageHandlers.quillet);
   const services = keyed(window.webkit.messageHandlers.quilletShell);
-  const listeners = new Map();
 
   // The reply is the answer's value itself, parsed on the native side; a refusal is its text.
   const answered = (reply) =>
@@ -19,24 +18,11 @@
     });
   const post = (cmd, args) => answered(commands.postMessage(JSON.stringify({ cmd, args: args ?? {} })));
 
-  // Settles once every handler has done with the event, its promise included: the native side
-  // learns so that the page answers, and when a last save asked for before quitting is done.
-  const deliver = (event) =>
-    Promise.allSettled(
-      [...(listeners.get(event) ?? [])].map(async (handler) => handler({ event, payload: null })),
-    ).then((outcomes) => {
-      for (const outcome of outcomes) if (outcome.status === "rejected") console.error(outcome.reason);
-      return true;
-    });
+  // @PAGE_EVENTS@
 
   const api = {
     invoke: (command, args) => post(command, args),
-    listen(event, handler) {
-      if (!listeners.has(event)) listeners.set(event, new Set());
-      const entry = (message) => handler(message);
-      listeners.get(event).add(entry);
-      return Promise.resolve(() => listeners.get(event)?.delete(entry));
-    },
+    listen,
     startDragging: () => answered(services.postMessage("start-dragging")),
     toggleMaximize: () => answered(services.postMessage("toggle-maximize")),
     readClipboardText: () => answered(services.postMessage("read-clipboard-text")),

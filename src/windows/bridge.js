@@ -10,7 +10,6 @@
   // Bound now, so that nothing the page does later sees the calls go by.
   const postMessage = webview.postMessage.bind(webview);
   const waiting = new Map();
-  const listeners = new Map();
   let lastId = 0;
 
   const call = (kind, body) =>
@@ -20,13 +19,7 @@
       postMessage(`${kind}${id}:${body}`);
     });
 
-  // Settles once every handler has done with the event, its promise included.
-  const deliver = (event) =>
-    Promise.allSettled(
-      [...(listeners.get(event) ?? [])].map(async (handler) => handler({ event, payload: null })),
-    ).then((outcomes) => {
-      for (const outcome of outcomes) if (outcome.status === "rejected") console.error(outcome.reason);
-    });
+  // @PAGE_EVENTS@
 
   webview.addEventListener("message", ({ data }) => {
     if (typeof data?.event === "string") {
@@ -43,12 +36,7 @@
 
   const api = {
     invoke: (command, args) => call("c", JSON.stringify({ cmd: command, args: args ?? {} })),
-    listen(event, handler) {
-      if (!listeners.has(event)) listeners.set(event, new Set());
-      const entry = (message) => handler(message);
-      listeners.get(event).add(entry);
-      return Promise.resolve(() => listeners.get(event)?.delete(entry));
-    },
+    listen,
     startDragging: () => call("s", "start-dragging"),
     toggleMaximize: () => call("s", "toggle-maximize"),
     readClipboardText: () => call("s", "read-clipboard-text"),

@@ -5,7 +5,11 @@ import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import vm from "node:vm";
 
-const script = readFileSync(new URL("../../src/windows/bridge.js", import.meta.url), "utf8");
+// As the build puts it together: the event delivery every page host's script shares, in place.
+const script = readFileSync(new URL("../../src/windows/bridge.js", import.meta.url), "utf8").replace(
+  "// @PAGE_EVENTS@",
+  readFileSync(new URL("../../src/page/page_events.js", import.meta.url), "utf8"),
+);
 
 /** A page with the bridge injected: its `quillet` API, what it posted, and a way to send it messages. */
 function page() {
