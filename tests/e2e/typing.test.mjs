@@ -55,6 +55,33 @@ describe("typing on the desktop", () => {
     await blankPage(app);
   });
 
+  test("keys typed fast and followed at once by a click on another field and more typing land where they were typed", async () => {
+    const fieldValues = () =>
+      app.driver.executeScript(`return ["editor", "findInput", "replaceInput"].map((id) => document.getElementById(id).value)`);
+    const cases = [
+      { from: "editor", to: "findInput", first: "The quick brown fox jumps over the lazy dog", then: "dog", delay: 30 },
+      { from: "findInput", to: "replaceInput", first: "alpha", then: "X", delay: 60 },
+      { from: "replaceInput", to: "editor", first: "lazy cat", then: "Quick", delay: 30 },
+    ];
+    for (const c of cases) {
+      await blankPage(app);
+      const [fromX, fromY] = await screenCentre(app, c.from);
+      const [toX, toY] = await screenCentre(app, c.to);
+      await app.x("xdotool", "mousemove", fromX, fromY, "click", "1");
+      // The click follows the last key with no pause, as a quick hand does.
+      await app.x(
+        "sh", "-c", 'xdotool type --delay "$1" "$2" && xdotool mousemove "$3" "$4" click 1 && xdotool type --delay "$1" "$5"',
+        "sh", String(c.delay), c.first, String(toX), String(toY), c.then,
+      );
+      const expected = ["editor", "findInput", "replaceInput"].map((id) => (id === c.from ? c.first : id === c.to ? c.then : ""));
+      await waitFor(async () => (await fieldValues()).join("").length >= c.first.length + c.then.length, {
+        timeoutMs: 30000,
+        what: "every key typed",
+      });
+      assert.deepEqual(await fieldValues(), expected, `${c.from} then ${c.to}, ${c.delay} ms a key`);
+    }
+  });
+
   test("each change of the whole text 0.5 s after typing stores the typed text first, and nothing twice", async () => {
     const cases = [
       { name: "paste", press: "pasteBtn", clipboard: "from the clipboard", stores: [["paste", "from the clipboard"]] },

@@ -1,6 +1,7 @@
 // The page's entry: registers every handler, then starts in a fixed order.
 import { initControls, setPinnedState } from "./parts/controls.js";
 import { initEditor, restore } from "./parts/editor.js";
+import { initEditorFrame } from "./parts/editor-frame.js";
 import { initHistory, loadHistory } from "./parts/history.js";
 import { applyLanguage, initLanguage } from "./parts/language.js";
 import { initSearch } from "./parts/search.js";
@@ -16,6 +17,7 @@ initControls();
 initSettings();
 initSearch();
 initEditor();
+initEditorFrame();
 initHistory(restore);
 initStatus();
 initLanguage();
