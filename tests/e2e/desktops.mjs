@@ -6,7 +6,7 @@ import { appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, mkdtemp
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { forgetEndedDisplay, ownDisplay } from "./displays.mjs";
+import { displaysHeldBy, forgetEndedDisplay, ownDisplay, xLockPath } from "./displays.mjs";
 import { artifactsDir, run, waitFor } from "./harness.mjs";
 
 const width = 1920;
@@ -130,7 +130,7 @@ export async function startCompositor(name) {
           if (process.env.QUILLET_DESKTOP_ENDED_FILE) appendFileSync(process.env.QUILLET_DESKTOP_ENDED_FILE, `${kept}\n`);
         }
         await stopGroup(child.pid);
-        if (desktop.owned) await forgetEndedDisplay(desktop.owned);
+        for (const owned of desktop.owned ?? []) await forgetEndedDisplay(owned);
       } finally {
         rmSync(dir, { recursive: true, force: true });
       }
@@ -151,7 +151,9 @@ export async function startCompositor(name) {
       what: `${name} to manage windows on ${reported.DISPLAY}`,
     });
     desktop.display = reported.DISPLAY;
-    desktop.owned = ownDisplay(reported.DISPLAY);
+    const shown = ownDisplay(reported.DISPLAY);
+    const others = shown.holder === null ? [] : displaysHeldBy(shown.holder).filter((display) => xLockPath(display) !== xLockPath(shown.display));
+    desktop.owned = [shown, ...others.map((display) => ownDisplay(display))];
     return desktop;
   } catch (error) {
     const text = desktop.log();

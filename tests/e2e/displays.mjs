@@ -4,7 +4,7 @@
 // Other test runs on the same machine start displays of their own, so only a display this run
 // started, and whose server has ended, is ever cleaned up here.
 import { spawn } from "node:child_process";
-import { appendFileSync, existsSync, readFileSync, rmSync } from "node:fs";
+import { appendFileSync, existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { connect } from "node:net";
 
 import { waitFor } from "./harness.mjs";
@@ -55,6 +55,17 @@ export function ownDisplay(display, serverPid = null) {
     appendFileSync(process.env.QUILLET_DISPLAYS_FILE, `${display} ${owned.holder}\n`);
   }
   return owned;
+}
+
+/**
+ * Every display whose lock names `pid`: a compositor may hold more than the one it hands out
+ * (GNOME's keeps a private one next to it).
+ */
+export function displaysHeldBy(pid) {
+  return readdirSync("/tmp")
+    .map((name) => name.match(/^\.X(\d+)-lock$/)?.[1])
+    .filter((n) => n !== undefined && lockHolder(`:${n}`) === pid)
+    .map((n) => `:${n}`);
 }
 
 /** The displays `ownDisplay` noted in `file`. */

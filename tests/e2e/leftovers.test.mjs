@@ -3,11 +3,12 @@
 // ended, and the file runner fails a file that leaves a process or a display behind.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 
+import { startCompositor } from "./desktops.mjs";
 import { forgetEndedDisplay, isAlive, ownDisplay, startXvfb, xLockPath, xSocketPath } from "./displays.mjs";
 import { repoRoot } from "./harness.mjs";
 
@@ -74,6 +75,17 @@ test("a display the tests started is freed once its server has ended, and not be
   }
   assert.deepEqual(await forgetEndedDisplay(owned), [xLockPath(display), xSocketPath(display)]);
   assertFreed(display);
+});
+
+// GNOME's compositor holds a second, private display next to the one it hands out.
+test("a compositor the tests start frees every display it held once it is stopped", async () => {
+  const held = () => readdirSync("/tmp").filter((name) => /^\.X\d+-lock$/.test(name));
+  const before = held();
+  const desktop = await startCompositor("mutter");
+  const taken = held().filter((name) => !before.includes(name));
+  await desktop.stop();
+  assert.ok(taken.length > 0, "the compositor took no display");
+  for (const lock of taken) assertFreed(`:${lock.match(/\d+/)[0]}`);
 });
 
 function withoutTestContext() {
