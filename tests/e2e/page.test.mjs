@@ -353,6 +353,27 @@ describe("the page", () => {
     await waitFor(async () => (await app.geometry()).width === 900, { what: "the restored width" });
   });
 
+  test("the editor's layer covers its pane, both as first painted before the page's script has measured the pane and after", async () => {
+    const boxes = await app.driver.executeScript(`
+      const pane = document.querySelector(".editor-pane");
+      const frame = pane.querySelector(".editor-frame");
+      const box = (element) => {
+        const { left, top, width, height } = element.getBoundingClientRect();
+        return [left, top, width, height].map(Math.round);
+      };
+      const placed = box(frame);
+      const style = frame.getAttribute("style");
+      frame.removeAttribute("style");
+      delete frame.dataset.placed;
+      const unmeasured = box(frame);
+      frame.setAttribute("style", style);
+      frame.dataset.placed = "";
+      return { pane: box(pane), placed, unmeasured };`);
+    assert.ok(boxes.pane[2] > 200 && boxes.pane[3] > 200, `the pane is ${boxes.pane}`);
+    assert.deepEqual(boxes.placed, boxes.pane, "placed by the script");
+    assert.deepEqual(boxes.unmeasured, boxes.pane, "before the script measured the pane");
+  });
+
   test("a narrow window hides the history pane and folds the toolbar into two columns", async () => {
     const id = await app.windowId();
     const layoutAt = async (width) => {

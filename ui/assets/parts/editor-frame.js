@@ -9,6 +9,7 @@ function placeFrame(pane, frame) {
   for (const [name, value] of [["top", box.top], ["left", box.left], ["width", box.width], ["height", box.height]]) {
     frame.style.setProperty(`--editor-frame-${name}`, `${value}px`);
   }
+  frame.dataset.placed = "";
 }
 
 export function initEditorFrame() {
