@@ -79,6 +79,9 @@ describe("typing on the desktop", () => {
         what: "every key typed",
       });
       assert.deepEqual(await fieldValues(), expected, `${c.from} then ${c.to}, ${c.delay} ms a key`);
+      // The counts may lag behind fast keys, but never stay behind the last one.
+      const counts = `Chars ${expected[0].length} · Lines ${expected[0] === "" ? 0 : 1}`;
+      await waitFor(async () => (await shown(app)).stats === counts, { timeoutMs: 2000, what: counts });
     }
   });
 

@@ -115,12 +115,14 @@ describe("find and replace", () => {
   test("typing in the editor keeps the count current and the typed text where it was typed", async () => {
     await fill(app, "findInput", "ab");
     const editor = await element(app, "editor");
+    // While keys come in, the label follows a moment later.
+    const labelled = (label) => waitFor(async () => (await shown(app)).matches === label, { timeoutMs: 2000, what: label });
     await editor.sendKeys("ab a");
-    assert.equal((await shown(app)).matches, "1/1 matches");
+    await labelled("1/1 matches");
     await editor.sendKeys("b");
+    await labelled("1/2 matches");
     const after = await shown(app);
     assert.equal(after.text, "ab ab");
-    assert.equal(after.matches, "1/2 matches");
     assert.deepEqual(after.selection, [5, 5]);
   });
 

@@ -4,7 +4,7 @@ import { byId, on } from "../platform/dom.js";
 import * as native from "../platform/native.js";
 import { initEditorText, replaceEditorText } from "./editor-text.js";
 import { recordEdit, storeSnapshot } from "./snapshots.js";
-import { LEAVE, runSearch } from "./search.js";
+import { followTyping, LEAVE, runSearch } from "./search.js";
 import { setStatus, setTimedStatus } from "./status.js";
 
 /** Replaces the editor's whole text by the text on the system clipboard. */
@@ -62,17 +62,18 @@ function dropsFiles({ dataTransfer }) {
   return addresses === "" || addresses.split("\n").some((line) => line.trim().toLowerCase().startsWith("file:"));
 }
 
-// What follows every edit of the text the user makes, typed or undone.
-function afterEdit() {
-  runSearch(false, LEAVE);
+// What follows every edit of the text the user makes: `searchAgain`, then the autosave.
+const afterEdit = (searchAgain) => () => {
+  searchAgain();
   recordEdit("autosave");
-}
+};
 
 export function initEditor() {
   // Files dropped anywhere on the window change nothing; dropped text still lands.
   window.addEventListener("drop", (event) => dropsFiles(event) && event.preventDefault(), true);
-  on("editor", "input", afterEdit);
-  initEditorText(afterEdit);
+  on("editor", "input", afterEdit(followTyping));
+  // An undo or a redo is one step, not a run of keys: its counts show at once.
+  initEditorText(afterEdit(() => runSearch(false, LEAVE)));
   on("pasteBtn", "click", paste);
   on("copyBtn", "click", copyResult);
   on("saveBtn", "click", () => storeSnapshot("manual"));

@@ -35,6 +35,37 @@ const LINE_HEIGHT_ESTIMATE = 20;
  * editor as it is.
  */
 export function runSearch(reset = false, effect = SELECT) {
+  searchAgain(reset, effect);
+  updateStatusBar();
+}
+
+// While keys come in, the status bar is rewritten once they pause for STATUS_AFTER_PAUSE_MS,
+// or STATUS_AT_LATEST_MS after the first key not yet counted, whichever comes first.
+const STATUS_AFTER_PAUSE_MS = 50;
+const STATUS_AT_LATEST_MS = 300;
+let statusBarTimer = null;
+let statusBarDue = null;
+
+/**
+ * As `runSearch(false, LEAVE)`, for a key typed in the editor. The matches follow at once; the
+ * counts and the match label when the keys pause. Rewriting them costs this engine a repaint of
+ * the editor's whole layer, several times what the key itself costs, and the next key would
+ * wait for it; in a pause it costs the user nothing.
+ */
+export function followTyping() {
+  searchAgain(false, LEAVE);
+  const now = performance.now();
+  statusBarDue ??= now + STATUS_AT_LATEST_MS;
+  clearTimeout(statusBarTimer);
+  statusBarTimer = setTimeout(catchUpStatusBar, Math.min(STATUS_AFTER_PAUSE_MS, statusBarDue - now));
+}
+
+function catchUpStatusBar() {
+  statusBarDue = null;
+  updateStatusBar();
+}
+
+function searchAgain(reset, effect) {
   const find = byId("findInput").value;
   const previous = currentMatch;
   lastMatches = NO_MATCHES;
@@ -48,7 +79,6 @@ export function runSearch(reset = false, effect = SELECT) {
     }
   }
   if (currentMatch === -1) hideMatch();
-  updateStatusBar();
 }
 
 export function selectCurrentMatch() {
