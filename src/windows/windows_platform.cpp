@@ -39,10 +39,19 @@ WindowsPlatform::WindowsPlatform(const AppConfig& config, std::unique_ptr<PageHo
 
 platform::WindowEventHandlers WindowsPlatform::with_quit(platform::WindowEventHandlers handlers) {
   handlers.close_requested = [this, answer = std::move(handlers.close_requested)] {
-    // The engine reports a page that stops responding itself (it is loaded again), so a page
-    // that is there answers: the program is asked.
-    const page::CloseStep step = page_->close_step();
-    if (step == page::CloseStep::quit || (step != page::CloseStep::ignore && (!answer || answer()))) quit();
+    switch (page_->close_step()) {
+      case page::CloseStep::ignore:
+        break;
+      case page::CloseStep::quit:
+        quit();
+        break;
+      // The engine reports a page that stops responding itself (it is loaded again), so a page
+      // that is there answers: the program is asked.
+      case page::CloseStep::ask_natively:
+      case page::CloseStep::ask_the_page:
+        if (!answer || answer()) quit();
+        break;
+    }
     return false;
   };
   return handlers;
