@@ -26,8 +26,14 @@ void ask_for_huge_pages(void* block, std::size_t size) {
 // Every other form of new (arrays, nothrow) comes here; delete stays the standard one, which
 // frees what malloc gave.
 void* operator new(std::size_t size) {
-  void* block = std::malloc(size != 0 ? size : 1);
-  if (block == nullptr) throw std::bad_alloc();
-  if (size >= kLargeBlock) ask_for_huge_pages(block, size);
-  return block;
+  for (;;) {
+    if (void* block = std::malloc(size != 0 ? size : 1)) {
+      if (size >= kLargeBlock) ask_for_huge_pages(block, size);
+      return block;
+    }
+    // As the standard form does: a new-handler may free memory for another try, or give up.
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -59,6 +60,23 @@ TEST(LargeBlocks, HoldWhatIsWrittenAcrossTheirWholeLength) {
   EXPECT_EQ(text.front(), 'q');
   EXPECT_EQ(text[text.size() - 2], 'z');
   EXPECT_EQ(text.back(), '!');
+}
+
+// A new-handler is how a program frees memory for a request that failed; it must be asked.
+int handler_calls = 0;
+
+void give_up_after_one_try() {
+  ++handler_calls;
+  std::set_new_handler(nullptr);
+}
+
+TEST(LargeBlocks, AFailedRequestAsksTheNewHandlerBeforeItThrows) {
+  volatile std::size_t more_than_any_machine_has = std::size_t{1} << 62;
+  handler_calls = 0;
+  std::set_new_handler(give_up_after_one_try);
+  EXPECT_THROW(::operator delete(::operator new(more_than_any_machine_has)), std::bad_alloc);
+  std::set_new_handler(nullptr);
+  EXPECT_EQ(handler_calls, 1);
 }
 
 }  // namespace
