@@ -5,6 +5,7 @@ import { createRequire } from "node:module";
 
 import { By, Key } from "selenium-webdriver";
 
+import { PAUSE_MS } from "../../ui/assets/logic/key-pause.js";
 import { startApp, stopOnFailure, waitFor } from "./harness.mjs";
 
 const require = createRequire(import.meta.url);
@@ -226,6 +227,13 @@ export async function fill(app, id, value) {
     id,
     value,
   );
+}
+
+/** Fills the history pane's filter field, then waits until the pane is drawn through it. */
+export async function filterHistoryBy(app, text) {
+  await fill(app, "historySearch", text);
+  // The pane is drawn when the keys pause; a timer set later than the field's fires after it.
+  await app.driver.executeAsyncScript(`setTimeout(arguments[0], ${PAUSE_MS + 1})`);
 }
 
 /** Puts `text` in the editor as the page's own actions do: searched again, no autosave. */

@@ -8,7 +8,7 @@ import { By } from "selenium-webdriver";
 
 import { copyInAnotherProgram, historyLine, startApp, stopOnFailure, waitFor } from "./harness.mjs";
 import {
-  blankPage, fill, historyRecords, inPage, reloadWith, setText, shown, startInEnglish, timed, waitForRecords,
+  blankPage, fill, filterHistoryBy, historyRecords, inPage, reloadWith, setText, shown, startInEnglish, timed, waitForRecords,
 } from "./page-tools.mjs";
 
 const element = (app, id) => app.driver.findElement(By.id(id));
@@ -573,12 +573,12 @@ describe("history pane", () => {
       { filter: "nowhere", expect: [] },
     ];
     for (const c of cases) {
-      await fill(app, "historySearch", c.filter);
+      await filterHistoryBy(app, c.filter);
       const list = await listed();
       assert.deepEqual(list.titles, c.expect, `filter "${c.filter}"`);
       assert.equal(list.empty, c.expect.length > 0 ? null : "No matching entries", `empty block for "${c.filter}"`);
     }
-    await fill(app, "historySearch", "");
+    await filterHistoryBy(app, "");
   });
 
   test("in another language the filter matches the names shown there, and says so when nothing matches", async () => {
@@ -590,14 +590,14 @@ describe("history pane", () => {
         { filter: "Replace all", expect: [], empty: "没有匹配的记录" },
       ];
       for (const c of cases) {
-        await fill(app, "historySearch", c.filter);
+        await filterHistoryBy(app, c.filter);
         const list = await waitFor(async () => ((await listed()).titles.length > 0 || c.expect.length === 0) && listed(), {
           what: `the list for "${c.filter}"`,
         });
         assert.deepEqual([list.titles, list.empty], [c.expect, c.empty], `filter "${c.filter}"`);
       }
     } finally {
-      await fill(app, "historySearch", "");
+      await filterHistoryBy(app, "");
       await reloadWith(app, { "quillet.language": "en" });
     }
   });
@@ -670,14 +670,14 @@ describe("history pane", () => {
         .map((item) => [item.title || titles.blank, item.time]);
     };
     for (const [i, c] of changes.entries()) {
-      if (c.filter) await fill(app, "historySearch", c.filter);
+      if (c.filter) await filterHistoryBy(app, c.filter);
       c.change();
       await setText(app, `Saved ${i}`);
       await click(app, "saveBtn");
       await waitFor(async () => (await pane())[0]?.[0] === `Saved ${i}`, { what: `the save after ${c.name}` });
       assert.deepEqual(await pane(), await fresh(c.filter ?? ""), `after ${c.name}`);
     }
-    await fill(app, "historySearch", "");
+    await filterHistoryBy(app, "");
     await click(app, "clearBtn");
   });
 

@@ -1,6 +1,7 @@
 // The history pane: the stored snapshots as the native side lists them, filtered by the typed
 // text; a click on one hands its record to whoever the page named at start.
 import { filterHistory } from "../logic/history-filter.js";
+import { whenKeysPause } from "../logic/key-pause.js";
 import { rovingTarget } from "../logic/roving.js";
 import { actionLabel, translate } from "../logic/translate.js";
 import { byId, on } from "../platform/dom.js";
@@ -191,7 +192,8 @@ function emptyBlock(noHistory) {
 /** Wires the filter and refresh controls; `pick` receives the record of a clicked entry. */
 export function initHistory(pick) {
   onPick = pick;
-  on("historySearch", "input", renderHistory);
+  // Drawing the list again for every key typed in the filter would hold up the next key.
+  on("historySearch", "input", whenKeysPause(renderHistory));
   on("refreshHistoryBtn", "click", reloadHistory);
   on("historyList", "keydown", moveWithinList);
   onLanguageApplied(renderHistory);

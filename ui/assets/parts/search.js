@@ -1,5 +1,6 @@
 // Find and replace in the editor's text: the live search, stepping through the matches, the
 // two replace operations, and the status bar's stats line and match label.
+import { whenKeysPause } from "../logic/key-pause.js";
 import { countLineBreaks, lineCount } from "../logic/lines.js";
 import { countMatches, findMatches, NO_MATCHES, replaceMatches } from "../logic/matching.js";
 import { translate } from "../logic/translate.js";
@@ -39,30 +40,16 @@ export function runSearch(reset = false, effect = SELECT) {
   updateStatusBar();
 }
 
-// While keys come in, the status bar is rewritten once they pause for STATUS_AFTER_PAUSE_MS,
-// or STATUS_AT_LATEST_MS after the first key not yet counted, whichever comes first.
-const STATUS_AFTER_PAUSE_MS = 50;
-const STATUS_AT_LATEST_MS = 300;
-let statusBarTimer = null;
-let statusBarDue = null;
+const updateStatusBarWhenKeysPause = whenKeysPause(updateStatusBar);
 
 /**
- * As `runSearch(false, LEAVE)`, for a key typed in the editor. The matches follow at once; the
+ * As `runSearch(false, LEAVE)`, for a key typed in the editor: the matches follow at once, the
  * counts and the match label when the keys pause. Rewriting them costs this engine a repaint of
- * the editor's whole layer, several times what the key itself costs, and the next key would
- * wait for it; in a pause it costs the user nothing.
+ * the editor's whole layer, several times what the key itself costs.
  */
 export function followTyping() {
   searchAgain(false, LEAVE);
-  const now = performance.now();
-  statusBarDue ??= now + STATUS_AT_LATEST_MS;
-  clearTimeout(statusBarTimer);
-  statusBarTimer = setTimeout(catchUpStatusBar, Math.min(STATUS_AFTER_PAUSE_MS, statusBarDue - now));
-}
-
-function catchUpStatusBar() {
-  statusBarDue = null;
-  updateStatusBar();
+  updateStatusBarWhenKeysPause();
 }
 
 function searchAgain(reset, effect) {
