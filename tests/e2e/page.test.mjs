@@ -353,25 +353,30 @@ describe("the page", () => {
     await waitFor(async () => (await app.geometry()).width === 900, { what: "the restored width" });
   });
 
-  test("the editor's layer covers its pane, both as first painted before the page's script has measured the pane and after", async () => {
-    const boxes = await app.driver.executeScript(`
-      const pane = document.querySelector(".editor-pane");
-      const frame = pane.querySelector(".editor-frame");
+  test("each pane's layer covers its pane, both as first painted before the page's script has measured the pane and after", async () => {
+    const panes = await app.driver.executeScript(`
       const box = (element) => {
         const { left, top, width, height } = element.getBoundingClientRect();
         return [left, top, width, height].map(Math.round);
       };
-      const placed = box(frame);
-      const style = frame.getAttribute("style");
-      frame.removeAttribute("style");
-      delete frame.dataset.placed;
-      const unmeasured = box(frame);
-      frame.setAttribute("style", style);
-      frame.dataset.placed = "";
-      return { pane: box(pane), placed, unmeasured };`);
-    assert.ok(boxes.pane[2] > 200 && boxes.pane[3] > 200, `the pane is ${boxes.pane}`);
-    assert.deepEqual(boxes.placed, boxes.pane, "placed by the script");
-    assert.deepEqual(boxes.unmeasured, boxes.pane, "before the script measured the pane");
+      return [".history-pane", ".editor-pane"].map((name) => {
+        const pane = document.querySelector(name);
+        const frame = pane.querySelector(".pane-frame");
+        const placed = box(frame);
+        const style = frame.getAttribute("style");
+        frame.removeAttribute("style");
+        delete frame.dataset.placed;
+        const unmeasured = box(frame);
+        frame.setAttribute("style", style);
+        frame.dataset.placed = "";
+        return { name, pane: box(pane), placed, unmeasured };
+      });`);
+    assert.equal(panes.length, 2);
+    for (const { name, pane, placed, unmeasured } of panes) {
+      assert.ok(pane[2] > 200 && pane[3] > 200, `${name} is ${pane}`);
+      assert.deepEqual(placed, pane, `${name}, placed by the script`);
+      assert.deepEqual(unmeasured, pane, `${name}, before the script measured it`);
+    }
   });
 
   test("a narrow window hides the history pane and folds the toolbar into two columns", async () => {
@@ -390,7 +395,7 @@ describe("the page", () => {
     const cases = [
       { width: 700, layout: { pane: "none", columns: 2, workspace: 1 } },
       { width: 720, layout: { pane: "none", columns: 2, workspace: 1 } },
-      { width: 721, layout: { pane: "grid", columns: 7, workspace: 2 } },
+      { width: 721, layout: { pane: "block", columns: 7, workspace: 2 } },
     ];
     try {
       for (const c of cases) assert.deepEqual(await layoutAt(c.width), c.layout, `${c.width}px`);

@@ -57,11 +57,12 @@ describe("typing on the desktop", () => {
 
   test("keys typed fast and followed at once by a click on another field and more typing land where they were typed", async () => {
     const fieldValues = () =>
-      app.driver.executeScript(`return ["editor", "findInput", "replaceInput"].map((id) => document.getElementById(id).value)`);
+      app.driver.executeScript(`return ["editor", "findInput", "replaceInput", "historySearch"].map((id) => document.getElementById(id).value)`);
     const cases = [
       { from: "editor", to: "findInput", first: "The quick brown fox jumps over the lazy dog", then: "dog", delay: 30 },
       { from: "findInput", to: "replaceInput", first: "alpha", then: "X", delay: 60 },
       { from: "replaceInput", to: "editor", first: "lazy cat", then: "Quick", delay: 30 },
+      { from: "historySearch", to: "findInput", first: "quick brown", then: "fox", delay: 30 },
     ];
     for (const c of cases) {
       await blankPage(app);
@@ -73,7 +74,7 @@ describe("typing on the desktop", () => {
         "sh", "-c", 'xdotool type --delay "$1" "$2" && xdotool mousemove "$3" "$4" click 1 && xdotool type --delay "$1" "$5"',
         "sh", String(c.delay), c.first, String(toX), String(toY), c.then,
       );
-      const expected = ["editor", "findInput", "replaceInput"].map((id) => (id === c.from ? c.first : id === c.to ? c.then : ""));
+      const expected = ["editor", "findInput", "replaceInput", "historySearch"].map((id) => (id === c.from ? c.first : id === c.to ? c.then : ""));
       await waitFor(async () => (await fieldValues()).join("").length >= c.first.length + c.then.length, {
         timeoutMs: 30000,
         what: "every key typed",

@@ -1,9 +1,9 @@
 // The page's entry: registers every handler, then starts in a fixed order.
 import { initControls, setPinnedState } from "./parts/controls.js";
 import { initEditor, restore } from "./parts/editor.js";
-import { initEditorFrame } from "./parts/editor-frame.js";
 import { initHistory, loadHistory } from "./parts/history.js";
 import { applyLanguage, initLanguage } from "./parts/language.js";
+import { initPaneFrames } from "./parts/pane-frames.js";
 import { initSearch } from "./parts/search.js";
 import { applyTheme, initSettings, loadAutostart } from "./parts/settings.js";
 import { byId } from "./platform/dom.js";
@@ -17,7 +17,7 @@ initControls();
 initSettings();
 initSearch();
 initEditor();
-initEditorFrame();
+initPaneFrames();
 initHistory(restore);
 initStatus();
 initLanguage();
