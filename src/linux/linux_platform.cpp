@@ -1,7 +1,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "linux/autostart_entry.hpp"
 #include "linux/posix_file.hpp"
@@ -26,27 +25,14 @@ class LinuxPlatform final : public platform::Platform {
   platform::Window* live_window() override {
     return find_window(config_.window.label) != nullptr ? &web_window_.window() : nullptr;
   }
-  ~LinuxPlatform() override {
-    if (tray_start_ != 0) g_source_remove(tray_start_);
-  }
-
-  // The icon is built once the event loop runs, after what the page's start needs of it: its
-  // bus calls took a tenth of a second in which the starting web process waited on this
-  // process. A tray that cannot be built ends run() with the reason.
   Status start_tray(platform::TrayHandler handler) override {
-    tray_handler_ = std::move(handler);
-    tray_start_ = g_idle_add_full(
-        G_PRIORITY_LOW,
-        [](gpointer self) -> gboolean {
-          static_cast<LinuxPlatform*>(self)->build_tray_now();
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+    auto built = build_tray(config_, std::move(handler));
+    if (!built) return fail(built.error());
+    tray_ = std::move(*built);
     return {};
   }
   Status run() override {
     web_window_.run();
-    if (!tray_failure_.empty()) return fail(tray_failure_);
     return {};
   }
   [[nodiscard]] int ending_signal() const override { return web_window_.ending_signal(); }
@@ -69,20 +55,6 @@ class LinuxPlatform final : public platform::Platform {
   WebWindow web_window_;
   // After the window, so the icon leaves the notification area before the window goes.
   std::unique_ptr<Tray> tray_;
-  platform::TrayHandler tray_handler_;
-  guint tray_start_ = 0;
-  std::string tray_failure_;
-
-  void build_tray_now() {
-    tray_start_ = 0;
-    auto built = build_tray(config_, std::move(tray_handler_));
-    if (built) {
-      tray_ = std::move(*built);
-      return;
-    }
-    tray_failure_ = built.error();
-    gtk_main_quit();
-  }
 };
 
 }  // namespace

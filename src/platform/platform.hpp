@@ -41,8 +41,7 @@ class Platform {
   // arrive while it goes away).
   virtual Window* live_window() = 0;
   // Puts the program's icon into the notification area, for as long as this platform lives;
-  // its every event goes to `handler`. A platform may put it there once run() has started, and
-  // a failure then ends run() with the reason.
+  // its every event goes to `handler`.
   virtual Status start_tray(TrayHandler handler) = 0;
   // Runs the event loop until the window has closed. Fails with the reason when the window
   // shell failed after create_window() had returned (its page could not be shown after all),
