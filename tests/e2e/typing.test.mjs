@@ -56,8 +56,9 @@ describe("typing on the desktop", () => {
   });
 
   test("keys typed fast and followed at once by a click on another field and more typing land where they were typed", async () => {
+    const fields = ["editor", "findInput", "replaceInput", "historySearch"];
     const fieldValues = () =>
-      app.driver.executeScript(`return ["editor", "findInput", "replaceInput", "historySearch"].map((id) => document.getElementById(id).value)`);
+      app.driver.executeScript(`return arguments[0].map((id) => document.getElementById(id).value)`, fields);
     const cases = [
       { from: "editor", to: "findInput", first: "The quick brown fox jumps over the lazy dog", then: "dog", delay: 30 },
       { from: "findInput", to: "replaceInput", first: "alpha", then: "X", delay: 60 },
@@ -74,7 +75,7 @@ describe("typing on the desktop", () => {
         "sh", "-c", 'xdotool type --delay "$1" "$2" && xdotool mousemove "$3" "$4" click 1 && xdotool type --delay "$1" "$5"',
         "sh", String(c.delay), c.first, String(toX), String(toY), c.then,
       );
-      const expected = ["editor", "findInput", "replaceInput", "historySearch"].map((id) => (id === c.from ? c.first : id === c.to ? c.then : ""));
+      const expected = fields.map((id) => (id === c.from ? c.first : id === c.to ? c.then : ""));
       await waitFor(async () => (await fieldValues()).join("").length >= c.first.length + c.then.length, {
         timeoutMs: 30000,
         what: "every key typed",
