@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace quillet::history {
 
@@ -14,11 +15,29 @@ std::string_view without_carriage_return(std::string_view line) {
 }
 
 // The part of the file that has not been handed out yet, ending just before a line feed (or
-// at the end of the file): bytes [start, start + text.size()).
+// at the end of the file): bytes [start, start + text.size()). Only the first `unsearched`
+// bytes of the text may hold a line feed: a long line is searched once, not again with each
+// block read in front of it.
 struct Unvisited {
   std::string text;
   std::uint64_t start;
+  std::size_t unsearched = 0;
 };
+
+// Where the line feeds among the first `length` bytes of `text` are, in order. Found with the
+// C library's memchr, which passes over many bytes at a time: nearly every byte of a history
+// file is not a line feed.
+std::vector<std::size_t> feeds_in(const std::string& text, std::size_t length) {
+  std::vector<std::size_t> feeds;
+  const char* from = text.data();
+  const char* const end = text.data() + length;
+  while (const void* feed = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) {
+    from = static_cast<const char*>(feed);
+    feeds.push_back(static_cast<std::size_t>(from - text.data()));
+    ++from;
+  }
+  return feeds;
+}
 
 // Moves `rest` back to the line feed before it, dropping the over-long line it ends in
 // without keeping its bytes. False when the file begins inside that line.
@@ -31,14 +50,16 @@ std::optional<std::string> skip_to_previous_feed(const ReadAt& read, Unvisited& 
     block.resize(length);
     rest.start -= length;
     if (auto failed = read(block.data(), length, rest.start)) return failed;
-    if (const auto feed = block.rfind('\n'); feed != std::string::npos) {
-      block.resize(feed);
+    if (const auto feeds = feeds_in(block, length); !feeds.empty()) {
+      block.resize(feeds.back());
       rest.text = std::move(block);
+      rest.unsearched = rest.text.size();
       found = true;
       return std::nullopt;
     }
   }
   rest.text.clear();
+  rest.unsearched = 0;
   return std::nullopt;
 }
 
@@ -54,6 +75,7 @@ std::optional<std::string> extend_backwards(const ReadAt& read, Unvisited& rest,
   if (auto failed = read(wider.data(), length, rest.start - length)) return failed;
   std::memcpy(wider.data() + length, rest.text.data(), rest.text.size());
   rest.text = std::move(wider);
+  rest.unsearched = length;
   rest.start -= length;
   return std::nullopt;
 }
@@ -65,13 +87,14 @@ std::optional<std::string> visit_lines_backwards(const ReadAt& read, std::uint64
                                                  std::size_t block_bytes) {
   Unvisited rest{{}, size};
   while (true) {
-    // Every complete line in what is held: the bytes after its last line feed.
-    std::size_t feed;
-    while ((feed = rest.text.rfind('\n')) != std::string::npos) {
-      const std::string_view line = std::string_view(rest.text).substr(feed + 1);
+    // Every complete line in what is held, from the last: the bytes after each line feed.
+    const auto feeds = feeds_in(rest.text, rest.unsearched);
+    for (auto feed = feeds.rbegin(); feed != feeds.rend(); ++feed) {
+      const std::string_view line = std::string_view(rest.text).substr(*feed + 1);
       if (line.size() <= max_line_bytes && !visit(without_carriage_return(line))) return std::nullopt;
-      rest.text.resize(feed);
+      rest.text.resize(*feed);
     }
+    rest.unsearched = 0;
     if (rest.text.size() > max_line_bytes) {
       bool found = false;
       if (auto failed = skip_to_previous_feed(read, rest, block_bytes, found)) return failed;
