@@ -7,8 +7,9 @@ WINDOWS_DIR ?= build-windows
 CMAKE_FLAGS ?=
 
 RUNTIME_PACKAGES := libgtk-3-0 libwebkit2gtk-4.1-0 fonts-wqy-microhei
+# esbuild bundles the page's modules into the one script the program carries.
 BUILD_PACKAGES := build-essential cmake ninja-build pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev \
-	libsimdjson-dev libglib2.0-bin libglib2.0-dev-bin
+	libsimdjson-dev libglib2.0-bin libglib2.0-dev-bin esbuild
 # Turning the release build into a .deb: dpkg-shlibdeps finds the dependencies, file the binaries.
 PACKAGE_PACKAGES := dpkg-dev file
 # Debian's nodejs comes without npm; a Node.js from elsewhere usually brings its own, which
@@ -22,7 +23,7 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver no
 	mutter xwayland kwin-wayland kwin-style-breeze \
 	clang libclang-rt-14-dev desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 # The Windows cross build and its tests under Wine (on a private Xvfb desktop).
-WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 nodejs $(NPM_PACKAGE) \
+WINDOWS_PACKAGES := cmake ninja-build esbuild g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 nodejs $(NPM_PACKAGE) \
 	nsis icoutils python3 \
 	ca-certificates xvfb openbox x11-utils dbus procps unicode-data
 DEB = $(PACKAGE_DIR)/quillet_1.0.4_$(shell dpkg --print-architecture).deb

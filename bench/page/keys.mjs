@@ -56,7 +56,7 @@ try {
   await reloadWith(app, { "quillet.language": "en" });
   await app.driver.executeScript(PAGE_HELPERS);
   // The autosave would store the typing now and then; its pause never ends here.
-  await inPage(app, `(await import("/assets/parts/snapshots.js")).timer.start = () => null;`);
+  await inPage(app, `(await import("/assets/main.js")).snapshots.timer.start = () => null;`);
   await app.x("xdotool", "windowactivate", "--sync", await app.windowId());
   for (let round = 0; round < rounds; round++) {
     if (round % 2 === 0) {

@@ -11,6 +11,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 
 import { startApp } from "../../tests/e2e/harness.mjs";
 import { median, ratioRow } from "../ratio.mjs";
+import { findMatches } from "../../ui/assets/logic/matching.js";
 import { historyFile, logText } from "./fixtures.mjs";
 
 const rounds = Number(process.argv[2] ?? 15);
@@ -42,8 +43,7 @@ try {
   facts = await inPage(
     app,
     `window.__texts = [args[0], args[1]];
-     const search = await import("/assets/parts/search.js");
-     const { findMatches } = await import("/assets/logic/matching.js");
+     const { search } = await import("/assets/main.js");
      const editor = document.getElementById("editor");
      editor.value = window.__texts[0];
      document.getElementById("findInput").value = "q";
@@ -59,7 +59,6 @@ try {
      ]);
      return {
        textLength: editor.value.length,
-       matches: findMatches(editor.value, "q", false).count,
        records: list.querySelectorAll(".history-item").length,
      };`,
     logText(TEXT_BYTES, 1),
@@ -69,8 +68,7 @@ try {
   for (let round = 0; round < rounds; round++) {
     const times = await inPage(
       app,
-      `const search = await import("/assets/parts/search.js");
-       const history = await import("/assets/parts/history.js");
+      `const { search, history } = await import("/assets/main.js");
        const editor = document.getElementById("editor");
        const list = document.getElementById("historyList");
        const filter = document.getElementById("historySearch");
@@ -136,7 +134,7 @@ try {
 }
 
 const ms = (key) => median(results[key]);
-console.log(`text ${facts.textLength} UTF-16 units, ${facts.matches} matches of "q" (bare scan: ${ms("found")}); ${facts.records} history records of ${CONTENT_BYTES} B`);
+console.log(`text ${facts.textLength} UTF-16 units, ${findMatches(logText(TEXT_BYTES, 1), "q", false).count} matches of "q" (bare scan: ${ms("found")}); ${facts.records} history records of ${CONTENT_BYTES} B`);
 ratioRow("runSearch, find-field keystroke / bare indexOf scan", results.warm, results.scan, { target: 3, digits: 1 });
 ratioRow("runSearch, text just changed / bare indexOf scan", results.cold, results.scan, { digits: 1 });
 ratioRow(`renderHistory of ${RECORDS} records / bare DOM-node loop`, results.render, results.bareNodes, { target: 2, digits: 1 });

@@ -19,8 +19,8 @@ export async function inPage(app, body, ...args) {
   const answer = await app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const args = Array.prototype.slice.call(arguments, 0, -1);
-     Promise.all([import("/assets/parts/language.js"), import("/assets/parts/controls.js")])
-       .then(([language, controls]) => (async (...args) => { ${body} })(...args))
+     import("/assets/main.js")
+       .then(({ language, controls }) => (async (...args) => { ${body} })(...args))
        .then((value) => done({ ok: true, value: value === undefined ? null : value }),
              (error) => done({ ok: false, error: String(error && error.stack || error) }));`,
     ...args,
@@ -241,7 +241,7 @@ export async function setText(app, text) {
   await inPage(
     app,
     `document.getElementById("editor").value = args[0];
-     (await import("/assets/parts/search.js")).runSearch(false);`,
+     (await import("/assets/main.js")).search.runSearch(false);`,
     text,
   );
 }
@@ -257,8 +257,8 @@ export async function blankPage(app) {
     document.getElementById("saveState").textContent = "";`);
   await inPage(
     app,
-    `(await import("/assets/parts/search.js")).runSearch(true);
-     await (await import("/assets/parts/snapshots.js")).flushAutosave();`,
+    `(await import("/assets/main.js")).search.runSearch(true);
+     await (await import("/assets/main.js")).snapshots.flushAutosave();`,
   );
 }
 

@@ -4,6 +4,7 @@ import { after, before, describe, test } from "node:test";
 
 import { By } from "selenium-webdriver";
 
+import { detectLanguage } from "../../ui/assets/logic/languages.js";
 import { freshHome, startApp, waitFor } from "./harness.mjs";
 import {
   consoleErrors,
@@ -81,8 +82,16 @@ describe("the page", () => {
     assert.equal(await app?.stop(), 0);
   });
 
-  test("loads all its modules from the embedded files without a console error", async () => {
+  test("loads its one script from the embedded files without a console error", async () => {
     assert.equal(await inPage(app, "await import('/assets/main.js'); return document.title;"), "Quillet");
+    // Each script the page loads costs the web process memory of its own: the modules come
+    // bundled into one.
+    const carried = await inPage(
+      app,
+      `const status = (path) => fetch(path).then((answer) => answer.status, String);
+       return { script: await status("/assets/main.js"), module: await status("/assets/parts/search.js") };`,
+    );
+    assert.deepEqual(carried, { script: 200, module: 404 });
     const tree = await app.driver.executeScript(
       `return {
          missing: arguments[0].filter((id) => !document.getElementById(id)),
@@ -113,11 +122,7 @@ describe("the page", () => {
       { stored: "", detected: true },
       { stored: null, detected: true },
     ];
-    const browser = await inPage(
-      app,
-      `const { detectLanguage } = await import("/assets/logic/languages.js");
-       return detectLanguage([navigator.language, ...navigator.languages]);`,
-    );
+    const browser = detectLanguage(await app.driver.executeScript("return [navigator.language, ...navigator.languages];"));
     for (const c of cases) {
       const lang = await inPage(
         app,

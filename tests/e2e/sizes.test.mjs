@@ -69,9 +69,9 @@ test("every control and text lies inside the window, whole, at every allowed siz
         app,
         `localStorage.setItem("quillet.language", args[0]);
          language.applyLanguage();
-         const search = await import("/assets/parts/search.js");
+         const { search } = await import("/assets/main.js");
          search.runSearch(true, search.LEAVE);
-         (await import("/assets/parts/status.js")).setTimedStatus("replaced", { count: 40000 });`,
+         (await import("/assets/main.js")).status.setTimedStatus("replaced", { count: 40000 });`,
         language,
       );
       const faults = await app.driver.executeScript(layoutFaults);

@@ -32,3 +32,12 @@ loadAutostart();
 setPinnedState(true);
 // Typing right after the start goes into the editor.
 byId("editor").focus();
+
+// The page is carried as one bundled script, in which its modules have no addresses of their
+// own: the end-to-end tests and benchmarks reach the parts they drive inside the page here.
+export * as controls from "./parts/controls.js";
+export * as history from "./parts/history.js";
+export * as language from "./parts/language.js";
+export * as search from "./parts/search.js";
+export * as snapshots from "./parts/snapshots.js";
+export * as status from "./parts/status.js";
