@@ -30,6 +30,8 @@ const inPage = async (app, body, ...args) => {
   return answer.value;
 };
 
+// The text the search runs over, in the page and counted here.
+const searched = logText(TEXT_BYTES, 1);
 const app = await startApp();
 const results = { cold: [], warm: [], scan: [], render: [], bareNodes: [], filter: [], found: [] };
 let facts;
@@ -61,7 +63,7 @@ try {
        textLength: editor.value.length,
        records: list.querySelectorAll(".history-item").length,
      };`,
-    logText(TEXT_BYTES, 1),
+    searched,
     logText(TEXT_BYTES, 2),
   );
 
@@ -134,7 +136,7 @@ try {
 }
 
 const ms = (key) => median(results[key]);
-console.log(`text ${facts.textLength} UTF-16 units, ${findMatches(logText(TEXT_BYTES, 1), "q", false).count} matches of "q" (bare scan: ${ms("found")}); ${facts.records} history records of ${CONTENT_BYTES} B`);
+console.log(`text ${facts.textLength} UTF-16 units, ${findMatches(searched, "q", false).count} matches of "q" (bare scan: ${ms("found")}); ${facts.records} history records of ${CONTENT_BYTES} B`);
 ratioRow("runSearch, find-field keystroke / bare indexOf scan", results.warm, results.scan, { target: 3, digits: 1 });
 ratioRow("runSearch, text just changed / bare indexOf scan", results.cold, results.scan, { digits: 1 });
 ratioRow(`renderHistory of ${RECORDS} records / bare DOM-node loop`, results.render, results.bareNodes, { target: 2, digits: 1 });

@@ -171,7 +171,7 @@ describe("for a screen reader and the keyboard", () => {
         throw new Error(`${error.message}; heard ${JSON.stringify((await probe.announcements()).map((e) => [e.type, e.data, e.source.attributes?.id]))}`);
       });
     await inPage(app, `document.getElementById("editor").value = "a quill and a quill";
-      (await import("/assets/main.js")).search.runSearch(false);`);
+      search.runSearch(false);`);
     await heard([["stats", "Chars 19 · Lines 1"]]);
     await app.driver.executeScript(`const find = document.getElementById("findInput");
       find.value = "quill"; find.dispatchEvent(new Event("input"));`);
@@ -265,7 +265,7 @@ describe("for a screen reader and the keyboard", () => {
 
   test("Enter, Shift+Enter, F3 and Shift+F3 step through the matches and the focus stays in the find field", async () => {
     await inPage(app, `document.getElementById("editor").value = "one two one two one";
-      (await import("/assets/main.js")).search.runSearch(false);`);
+      search.runSearch(false);`);
     await keys(app, "ctrl+f");
     await app.x("xdotool", "type", "--delay", "50", "one");
     await waitFor(async () => (await found(app)).matches === "1/3 matches" && (await found(app)).selection[1] === 3, {

@@ -12,15 +12,16 @@ const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 
 /**
- * Runs `body` as an async function inside the page, with the page's modules `language` and
- * `controls` in scope and `args` as its arguments; answers its result or throws its error.
+ * Runs `body` as an async function inside the page, with the page's parts its script exports
+ * (`controls`, `history`, `language`, `search`, `snapshots`, `status`) in scope and `args` as
+ * its arguments; answers its result or throws its error.
  */
 export async function inPage(app, body, ...args) {
   const answer = await app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const args = Array.prototype.slice.call(arguments, 0, -1);
      import("/assets/main.js")
-       .then(({ language, controls }) => (async (...args) => { ${body} })(...args))
+       .then(({ controls, history, language, search, snapshots, status }) => (async (...args) => { ${body} })(...args))
        .then((value) => done({ ok: true, value: value === undefined ? null : value }),
              (error) => done({ ok: false, error: String(error && error.stack || error) }));`,
     ...args,
@@ -241,7 +242,7 @@ export async function setText(app, text) {
   await inPage(
     app,
     `document.getElementById("editor").value = args[0];
-     (await import("/assets/main.js")).search.runSearch(false);`,
+     search.runSearch(false);`,
     text,
   );
 }
@@ -257,8 +258,8 @@ export async function blankPage(app) {
     document.getElementById("saveState").textContent = "";`);
   await inPage(
     app,
-    `(await import("/assets/main.js")).search.runSearch(true);
-     await (await import("/assets/main.js")).snapshots.flushAutosave();`,
+    `search.runSearch(true);
+     await snapshots.flushAutosave();`,
   );
 }
 

@@ -69,9 +69,8 @@ test("every control and text lies inside the window, whole, at every allowed siz
         app,
         `localStorage.setItem("quillet.language", args[0]);
          language.applyLanguage();
-         const { search } = await import("/assets/main.js");
          search.runSearch(true, search.LEAVE);
-         (await import("/assets/main.js")).status.setTimedStatus("replaced", { count: 40000 });`,
+         status.setTimedStatus("replaced", { count: 40000 });`,
         language,
       );
       const faults = await app.driver.executeScript(layoutFaults);

@@ -27,7 +27,7 @@ const statusTrail = (app) => app.driver.executeScript("return window.__statusTra
 async function holdAutosaveClock(app) {
   await inPage(
     app,
-    `const { timer } = (await import("/assets/main.js")).snapshots;
+    `const { timer } = snapshots;
      window.__clock = { started: [], cancelled: 0, pending: new Map(), next: 1, real: { ...timer } };
      timer.start = (run, delayMs) => {
        const id = window.__clock.next++;
@@ -46,7 +46,7 @@ async function holdAutosaveClock(app) {
       app.driver.executeScript(
         "const runs = [...window.__clock.pending.values()]; window.__clock.pending.clear(); runs.forEach((run) => run());",
       ),
-    release: () => inPage(app, `Object.assign((await import("/assets/main.js")).snapshots.timer, window.__clock.real);`),
+    release: () => inPage(app, `Object.assign(snapshots.timer, window.__clock.real);`),
   };
 }
 
