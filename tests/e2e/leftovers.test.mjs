@@ -41,15 +41,25 @@ function namespaceUnavailable() {
   return probe.status !== 0 && `no process namespace with its own /proc here: ${probe.stderr.trim()}`;
 }
 
-test("a private desktop leaves no process behind, not even an ended one", { skip: namespaceUnavailable() }, () => {
-  const script = `const { spawnSync } = require("node:child_process");
-    spawnSync(${JSON.stringify(withDesktop)}, ["true"], { env: ${JSON.stringify(noDesktop())}, stdio: "ignore" });
-    process.stdout.write(spawnSync("ps", ["-e", "-o", "pid=,args="], { encoding: "utf8" }).stdout);`;
-  const run = spawnSync("unshare", ["--pid", "--fork", "--mount-proc", process.execPath, "-e", script], { encoding: "utf8", timeout: 60000 });
-  assert.equal(run.status, 0, run.stderr);
-  const left = run.stdout.split("\n").map((line) => line.trim()).filter((line) => line && !/^1 |^\d+ ps /.test(line));
-  assert.deepEqual(left, []);
-});
+// The bus starts a service on request (the accessibility bus, which every GTK program asks
+// for), and such a service is handed to the first process at once, not to the desktop.
+const askForAccessibilityBus = "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress";
+for (const { name, command, says } of [
+  { name: "a command alone", command: "true", says: /^$/ },
+  { name: "a service the bus started", command: askForAccessibilityBus, says: /unix:path=/ },
+]) {
+  test(`a private desktop leaves no process behind, not even an ended one: ${name}`, { skip: namespaceUnavailable() }, () => {
+    const script = `const { spawnSync } = require("node:child_process");
+      const run = spawnSync(${JSON.stringify(withDesktop)}, ["bash", "-c", ${JSON.stringify(command)}], { env: ${JSON.stringify(noDesktop())}, encoding: "utf8" });
+      process.stdout.write(JSON.stringify({ said: run.stdout, left: spawnSync("ps", ["-e", "-o", "pid=,args="], { encoding: "utf8" }).stdout }));`;
+    const run = spawnSync("unshare", ["--pid", "--fork", "--mount-proc", process.execPath, "-e", script], { encoding: "utf8", timeout: 60000 });
+    assert.equal(run.status, 0, run.stderr);
+    const { said, left } = JSON.parse(run.stdout);
+    assert.match(said, says);
+    const others = left.split("\n").map((line) => line.trim()).filter((line) => line && !/^1 |^\d+ ps /.test(line));
+    assert.deepEqual(others, []);
+  });
+}
 
 test("a private desktop whose X server was killed leaves no socket behind", () => {
   const killServer = `echo "$DISPLAY"; kill -KILL "$(ps -o pid=,comm= --ppid "$PPID" | awk '$2 == "Xvfb" { print $1 }')"; sleep 1`;
