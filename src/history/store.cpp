@@ -1,5 +1,6 @@
 #include "history/store.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -54,6 +55,9 @@ std::string cut_back(platform::File& file, std::uint64_t before, std::string_vie
 // A mark is the file's size and a digest of the bytes just before that end: an append keeps
 // both, while a file truncated, replaced or rewritten in place almost surely changes them.
 constexpr std::uint64_t kMarkTailBytes = 4096;
+// The most a listing reserves up front (see read_records): most listings fit, and untouched
+// reserved memory costs nothing.
+constexpr std::uint64_t kMostReserved = std::uint64_t{64} << 20;
 
 struct Mark {
   std::uint64_t size = 0;
@@ -108,7 +112,11 @@ Result<std::optional<std::uint64_t>> appended_from(const platform::File& file, s
 // it as stored, which costs a fraction of reading it and writing it again.
 Result<std::string> read_records(const platform::File& file, std::uint64_t from, std::uint64_t to, std::size_t limit) {
   if (limit == 0) return std::string(kNoRecords);
-  std::string records = "[";
+  // Room for the whole range at once, up to a bound: grown by doubling, a listing of 50 MB
+  // copied itself about as much again, and touched each copy's fresh memory too.
+  std::string records;
+  records.reserve(static_cast<std::size_t>(std::min(to - from, kMostReserved)) + 2);
+  records.push_back('[');
   std::size_t count = 0;
   // Each line is read on its own, UTF-8 validation included: a damaged line costs only itself.
   simdjson::dom::parser parser;
