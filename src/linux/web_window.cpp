@@ -96,6 +96,17 @@ void show_all_languages(WebKitUserContentManager* content, const std::vector<std
   webkit_user_script_unref(script);
 }
 
+// The page names Windows' fonts first, and none of them is ever on Linux: each name the system
+// lacks costs a font lookup for every size and weight in use before the first paint, about
+// 40 ms in all. The page takes the fonts a platform names in these properties instead.
+void name_system_fonts(WebKitUserContentManager* content) {
+  static constexpr char kSystemFonts[] = ":root { --ui-font: system-ui, sans-serif; --mono-font: monospace; }";
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kSystemFonts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 // Only our own page is ever shown: navigations elsewhere (a clicked link, a dropped file)
 // and new windows are refused.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -227,6 +238,7 @@ WebKitWebContext* WebWindow::create_context() {
 WebKitWebView* WebWindow::create_view(WebKitWebContext* context) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   show_all_languages(content, languages_);
+  name_system_fonts(content);
   WebKitSettings* settings = webkit_settings_new();
   // A text tool gains nothing from GPU compositing and it costs memory.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -103,6 +103,17 @@ describe("the page", () => {
     assert.deepEqual(consoleErrors(app), []);
   });
 
+  // Each font the page names and the system lacks costs a font lookup for every size and
+  // weight in use before the first paint: about 40 ms for Windows' own fonts on Linux.
+  test("names only fonts of this system, the editor and its mark layer the same", async () => {
+    const families = await inPage(
+      app,
+      `const family = (selector) => getComputedStyle(document.querySelector(selector)).fontFamily;
+       return { page: family("body"), button: family("#pinBtn"), field: family("#findInput"), editor: family("#editor"), marks: family(".editor-highlight") };`,
+    );
+    assert.deepEqual(families, { page: "system-ui, sans-serif", button: "system-ui, sans-serif", field: "system-ui, sans-serif", editor: "monospace", marks: "monospace" });
+  });
+
   test("each chosen language shows its own texts everywhere, and only its own", async () => {
     for (const { auto, ...expected } of languages) {
       await app.driver.executeScript("document.getElementById('saveState').textContent = 'stale';");
