@@ -44,11 +44,12 @@ function namespaceUnavailable() {
 // The bus starts a service on request (the accessibility bus, which every GTK program asks
 // for), and such a service is handed to the first process at once, not to the desktop.
 const askForAccessibilityBus = "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress";
+const noNamespace = namespaceUnavailable();
 for (const { name, command, says } of [
   { name: "a command alone", command: "true", says: /^$/ },
   { name: "a service the bus started", command: askForAccessibilityBus, says: /unix:path=/ },
 ]) {
-  test(`a private desktop leaves no process behind, not even an ended one: ${name}`, { skip: namespaceUnavailable() }, () => {
+  test(`a private desktop leaves no process behind, not even an ended one: ${name}`, { skip: noNamespace }, () => {
     const script = `const { spawnSync } = require("node:child_process");
       const run = spawnSync(${JSON.stringify(withDesktop)}, ["bash", "-c", ${JSON.stringify(command)}], { env: ${JSON.stringify(noDesktop())}, encoding: "utf8" });
       process.stdout.write(JSON.stringify({ said: run.stdout, left: spawnSync("ps", ["-e", "-o", "pid=,args="], { encoding: "utf8" }).stdout }));`;
