@@ -50,6 +50,13 @@ if(EXISTS "${QUILLET_WEBVIEW2_SDK}/include/WebView2.h")
   endif()
   add_library(webview2_sdk INTERFACE)
   target_include_directories(webview2_sdk SYSTEM INTERFACE "${QUILLET_WEBVIEW2_SDK}/include" "${generated}")
+  # The static library, not the import library of zlib1.dll: Windows has no zlib1.dll, and
+  # -static does not turn an import library into a static one.
+  set(ZLIB_USE_STATIC_LIBS ON)
+  # A build folder configured before this remembers the import library.
+  if(ZLIB_LIBRARY_RELEASE MATCHES "\\.dll\\.a$")
+    unset(ZLIB_LIBRARY_RELEASE CACHE)
+  endif()
   find_package(ZLIB REQUIRED)
 else()
   set(QUILLET_WEBVIEW2 OFF)

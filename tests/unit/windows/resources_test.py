@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The resources of quillet.exe as Windows tools read them, checked with Debian's icoutils
 (wrestool, icotool): the icon group, the version resource, the manifest, and the PE header's
-subsystem. Usage: resources_test.py quillet.exe"""
+subsystem; and, read with mingw's objdump, that it imports only DLLs every Windows 10 has and
+carries no debug info. Usage: resources_test.py quillet.exe objdump"""
 import re
 import struct
 import subprocess
@@ -10,6 +11,11 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 failures = []
+
+# DLLs that are part of every Windows 10 (lower case). Anything else the loader must find
+# beside the program or on the PATH, and a clean Windows stops before the program starts.
+WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll",
+                "oleaut32.dll", "shcore.dll", "comctl32.dll", "msvcrt.dll"}
 
 
 def check(ok, what):
@@ -55,7 +61,18 @@ def version_strings(data):
     return strings, fixed
 
 
-def main(exe):
+def check_imports_and_debug_info(exe, objdump):
+    headers = run(objdump, "--private-headers", "--section-headers", exe).decode()
+    imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
+    print("imports:", sorted(imported))
+    check("kernel32.dll" in imported and imported <= WINDOWS_DLLS,
+          f"imports only Windows' own DLLs, found also {sorted(imported - WINDOWS_DLLS)}")
+    debug_sections = re.findall(r"^\s*\d+\s+(\.debug\S*)", headers, re.MULTILINE)
+    check(not debug_sections, f"no debug sections, found {debug_sections}")
+
+
+def main(exe, objdump):
+    check_imports_and_debug_info(exe, objdump)
     listing = run("wrestool", "--list", exe).decode()
     print(listing)
     kinds = re.findall(r"--type=(\d+) --name=(\S+)", listing)
@@ -104,6 +121,8 @@ def main(exe):
     optional = header + 24
     major, minor = struct.unpack_from("<HH", image, optional + 48)
     subsystem = struct.unpack_from("<H", image, optional + 68)[0]
+    symbols = struct.unpack_from("<I", image, header + 16)[0]
+    check(symbols == 0, f"no symbol table, found {symbols} symbols")
     check(subsystem == 2, "a graphical program without a console")
     check((major, minor) >= (6, 2), f"subsystem version 6.2 or later, found {major}.{minor}")
 
@@ -111,4 +130,4 @@ def main(exe):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))
