@@ -74,7 +74,7 @@ void Bridge::serve(std::string_view message, const ServiceReply& reply) const {
   const std::size_t space = message.find(' ');
   auto found = services_.find(message.substr(0, space));
   if (found == services_.end()) {
-    reply(fail("bridge: no such window service"));
+    reply(fail(std::string(page::kNoWindowService)));
     return;
   }
   found->second(space == std::string_view::npos ? std::string_view() : message.substr(space + 1), reply);

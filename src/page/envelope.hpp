@@ -44,6 +44,9 @@ std::string oversized_answer(std::size_t size, std::size_t limit);
 // The bridge's answer when the engine refuses the answer's text as no JSON.
 inline constexpr std::string_view kAnswerNotJson = "bridge: the answer is no JSON text";
 
+// The bridge's answer to a window service the page host does not offer.
+inline constexpr std::string_view kNoWindowService = "bridge: no such window service";
+
 // The bridge's refusal of a call from anywhere but the program's own page.
 inline constexpr std::string_view kNotOwnPage = "bridge: calls are answered only for the program's own page";
 

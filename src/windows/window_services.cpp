@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "json/json_writer.hpp"
+#include "page/envelope.hpp"
 #include "page/utf.hpp"
-#include "shell/message.hpp"
 #include "windows/text.hpp"
 
 namespace quillet::win32 {
@@ -69,7 +69,7 @@ Result<std::string> serve_window(HWND window, std::string_view service) {
   } else if (service == "toggle-maximize") {
     toggle_maximize(window);
   } else {
-    return fail(shell::bridge_error("no such window service"));
+    return fail(std::string(page::kNoWindowService));
   }
   return std::string(json::null);
 }
