@@ -132,7 +132,12 @@ HRESULT WebView2PageHost::controller_created(HRESULT result, ICoreWebView2Contro
     fail_late(failure_text("the web view cannot be created", FAILED(got) ? got : E_POINTER));
     return S_OK;
   }
-  if (auto ready = set_up_view(); !ready) fail_late(ready.error());
+  if (auto ready = set_up_view(); !ready) {
+    fail_late(ready.error());
+    return S_OK;
+  }
+  // The window was focused before there was a view to pass the focus on to (at every start).
+  if (::GetFocus() == window_) take_focus();
   return S_OK;
 }
 

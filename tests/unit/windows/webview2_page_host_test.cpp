@@ -323,6 +323,31 @@ TEST_F(PageHostTest, FollowsTheWindowsSizeMovesAndFocus) {
   EXPECT_GT(controller->focus_moves, moves) << "the focus goes on to the page";
 }
 
+// The window is shown and focused before the web view exists, and its WM_SETFOCUS then finds no
+// controller to move the focus into ("MoveFocus: Moves focus into WebView" is the only way in,
+// WebView2.idl): the controller takes the focus the window holds once it exists, so typed keys
+// reach the page from the start.
+TEST_F(PageHostTest, TheViewTakesTheFocusTheWindowGotBeforeTheViewExisted) {
+  struct Case {
+    const char* focused;
+    bool environment_first;
+  };
+  const Case cases[] = {{"before the environment exists", false}, {"before the controller exists", true}};
+  for (const auto& c : cases) {
+    environment = make_double<EnvironmentDouble>();
+    controller = make_double<ControllerDouble>();
+    build();
+    ASSERT_EQ(system->create_window(), Status()) << c.focused;
+    if (c.environment_first) environment_wanted->Invoke(S_OK, environment.Get());
+    ::SetFocus(nullptr);
+    ::SetFocus(system->window_handle());
+    ASSERT_EQ(::GetFocus(), system->window_handle()) << c.focused;
+    if (!c.environment_first) environment_wanted->Invoke(S_OK, environment.Get());
+    environment->controller_wanted->Invoke(S_OK, controller.Get());
+    EXPECT_EQ(controller->focus_moves, 1) << c.focused;
+  }
+}
+
 TEST_F(PageHostTest, StartsAMoveOfTheWindowOnlyWhileThePrimaryButtonIsStillDown) {
   start_and_load();
   const HWND window = system->window_handle();
