@@ -16,8 +16,9 @@ PACKAGE_PACKAGES := dpkg-dev file
 # Debian's npm package would conflict with.
 NPM_PACKAGE := $(if $(shell command -v npm),,npm)
 # The docking tests also run on GNOME's and KDE's compositors, headless, with Xwayland; KDE's
-# windows get a frame only with its Breeze decoration.
-TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver nodejs $(NPM_PACKAGE) ca-certificates xvfb openbox \
+# windows get a frame only with its Breeze decoration. The page's tables also run in Chromium,
+# WebView2's engine family, as the Windows page.
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver chromium chromium-driver nodejs $(NPM_PACKAGE) ca-certificates xvfb openbox \
 	x11-utils x11-xserver-utils xserver-xorg-video-dummy xdotool wmctrl xclip imagemagick dbus procps unicode-data \
 	trayer python3-gi python3-pyatspi at-spi2-core \
 	mutter xwayland kwin-wayland kwin-style-breeze \

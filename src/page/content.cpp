@@ -43,4 +43,15 @@ bool is_of_origin(std::string_view url, std::string_view origin) {
   return url.empty() || url.front() == '/';
 }
 
+PageResponse page_response(std::string_view url, const PageFileReader& read_file) {
+  if (!is_of_origin(url, kPageOrigin)) return {403, "Forbidden", "", ""};
+  const auto file = page_file_for(url.substr(kPageOrigin.size()));
+  auto content = file ? read_file(*file) : Result<std::string>(fail("no such page file"));
+  if (!content) return {404, "Not Found", "Content-Type: text/plain", "not found"};
+  return {200, "OK",
+          "Content-Type: " + std::string(mime_type_for(*file)) +
+              "\r\nContent-Security-Policy: " + std::string(kContentSecurityPolicy),
+          std::move(*content)};
+}
+
 }  // namespace quillet::page

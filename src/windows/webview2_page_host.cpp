@@ -52,26 +52,11 @@ ComPtr<Interface> query(From* object) {
   return wanted;
 }
 
-// An answer to a request for a page file.
-struct PageResponse {
-  int status;
-  const char* reason;
-  std::string headers;
-  std::string body;
-};
-
-PageResponse page_response(std::string_view uri) {
-  if (!page::is_of_origin(uri, kPageOrigin)) return {403, "Forbidden", "", ""};
-  auto file = page::page_file_for(uri.substr(std::string_view(kPageOrigin).size()));
-  auto content = file ? read_embedded(quillet_page_files(), *file) : Result<std::string>(fail("no such page file"));
-  if (!content) return {404, "Not Found", "Content-Type: text/plain", "not found"};
-  return {200, "OK",
-          "Content-Type: " + std::string(page::mime_type_for(*file)) +
-              "\r\nContent-Security-Policy: " + std::string(page::kContentSecurityPolicy),
-          std::move(*content)};
+page::PageResponse page_response(std::string_view uri) {
+  return page::page_response(uri, [](std::string_view file) { return read_embedded(quillet_page_files(), file); });
 }
 
-bool shows_own_page(std::string_view uri) { return page::is_of_origin(uri, kPageOrigin); }
+bool shows_own_page(std::string_view uri) { return page::is_of_origin(uri, page::kPageOrigin); }
 
 // The window property that leads the last save's timer back to its page host.
 constexpr wchar_t kHostProperty[] = L"quillet.page-host";
@@ -288,7 +273,7 @@ Status WebView2PageHost::serve_page_files() {
 void WebView2PageHost::serve_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
   ComPtr<ICoreWebView2WebResourceRequest> request;
   if (FAILED(args->get_Request(&request)) || !request) return;
-  const PageResponse answer =
+  const page::PageResponse answer =
       page_response(taken_text([&request](LPWSTR* uri) { return request->get_Uri(uri); }));
   ComPtr<IStream> body;
   body.Attach(::SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
@@ -429,7 +414,7 @@ void WebView2PageHost::take_focus() {
   if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
-std::string WebView2PageHost::entry_address() const { return std::string(kPageOrigin) + "/" + options_.entry; }
+std::string WebView2PageHost::entry_address() const { return std::string(page::kPageOrigin) + "/" + options_.entry; }
 
 Status WebView2PageHost::outcome() const {
   if (failure_) return fail(*failure_);

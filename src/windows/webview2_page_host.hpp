@@ -17,12 +17,6 @@
 
 namespace quillet::win32 {
 
-// The page's one origin, the same on every run, so what the page keeps in local storage
-// (language, dark look) lasts. The page host answers every request to it from the executable
-// and refuses every other request, so nothing is ever looked up or fetched. A .localhost name
-// is a secure context for the engine, which its clipboard API asks for.
-inline constexpr char kPageOrigin[] = "http://quillet.localhost";
-
 // The longest text the page's script engine holds, in UTF-16 code units; each answer goes to
 // the page as one. (A UTF-8 text has at least as many bytes as UTF-16 code units.)
 inline constexpr std::size_t kLongestPageAnswer = (std::size_t{1} << 29) - 24;

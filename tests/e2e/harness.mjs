@@ -40,7 +40,7 @@ export async function run(command, args = [], { env = process.env, timeoutMs = 2
   return stdout;
 }
 
-async function freePort() {
+export async function freePort() {
   const server = createServer();
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
   const { port } = server.address();

@@ -6,6 +6,7 @@ import { createRequire } from "node:module";
 import { By, Key } from "selenium-webdriver";
 
 import { PAUSE_MS } from "../../ui/assets/logic/key-pause.js";
+import { startChromium } from "./chromium.mjs";
 import { startApp, stopOnFailure, waitFor } from "./harness.mjs";
 
 const require = createRequire(import.meta.url);
@@ -213,8 +214,19 @@ export const layoutFaults = `
 const TIME = String.raw`\d{2}:\d{2}:\d{2}`;
 export const timed = (text) => new RegExp(`^${text} · ${TIME}$`);
 
-export async function startInEnglish() {
-  const app = await startApp();
+/**
+ * The engines the page's own tables run in: WebKitGTK in the real program (Linux), and
+ * Chromium behind the Windows bridge script, as WebView2 shows the page on Windows.
+ */
+export const engines = ["webkit", "chromium"];
+
+/** Starts the page in `engine` (the real program for WebKitGTK); `options` as startApp's. */
+export function startIn(engine, options) {
+  return engine === "chromium" ? startChromium(options) : startApp(options);
+}
+
+export async function startInEnglish(engine = "webkit") {
+  const app = await startIn(engine);
   await stopOnFailure(() => reloadWith(app, { "quillet.language": "en" }), () => app.stop());
   return app;
 }

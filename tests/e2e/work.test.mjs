@@ -8,7 +8,8 @@ import { By } from "selenium-webdriver";
 
 import { copyInAnotherProgram, historyLine, startApp, stopOnFailure, waitFor } from "./harness.mjs";
 import {
-  blankPage, fill, filterHistoryBy, historyRecords, inPage, reloadWith, setText, shown, startInEnglish, timed, waitForRecords,
+  blankPage, engines, fill, filterHistoryBy, historyRecords, inPage, reloadWith, setText, shown, startInEnglish, timed,
+  waitForRecords,
 } from "./page-tools.mjs";
 
 const element = (app, id) => app.driver.findElement(By.id(id));
@@ -50,216 +51,218 @@ async function holdAutosaveClock(app) {
   };
 }
 
-describe("find and replace", () => {
-  let app;
-  before(async () => {
-    app = await startInEnglish();
-    // Typing here must not leave autosaves that change the status line of a later test.
-    await stopOnFailure(() => holdAutosaveClock(app), () => app.stop());
-  });
-  after(async () => {
-    await app?.stop();
-  });
-  beforeEach(async () => {
-    await blankPage(app);
-  });
+for (const engine of engines) {
+  describe(`find and replace (${engine})`, () => {
+    let app;
+    before(async () => {
+      app = await startInEnglish(engine);
+      // Typing here must not leave autosaves that change the status line of a later test.
+      await stopOnFailure(() => holdAutosaveClock(app), () => app.stop());
+    });
+    after(async () => {
+      await app?.stop();
+    });
+    beforeEach(async () => {
+      await blankPage(app);
+    });
 
-  test("typing in the find field selects the match its label names, keeps the keys in the field, and Next goes on", async () => {
-    await setText(app, "abc ABC ab");
-    await app.driver.executeScript("document.getElementById('editor').setSelectionRange(1, 1)");
-    const find = await element(app, "findInput");
-    const seen = [];
-    for (const key of ["a", "b", "c"]) {
-      await find.sendKeys(key);
-      const now = await shown(app);
-      seen.push([now.matches, now.selection, now.focused]);
-    }
-    assert.deepEqual(seen, [
-      ["1/3 matches", [0, 1], "findInput"],
-      ["1/3 matches", [0, 2], "findInput"],
-      ["1/2 matches", [0, 3], "findInput"],
-    ]);
-    assert.equal(await find.getAttribute("value"), "abc");
-    assert.equal((await shown(app)).text, "abc ABC ab");
-    await click(app, "nextBtn");
-    const next = await shown(app);
-    assert.deepEqual([next.matches, next.selection], ["2/2 matches", [4, 7]]);
-  });
-
-  test("the match selected while the find field has the focus shows in the editor, in both looks", async () => {
-    const marked = {};
-    try {
-      for (const dark of [false, true]) {
-        await app.driver.executeScript("document.body.classList.toggle('dark', arguments[0])", dark);
-        await setText(app, "first line\nthe word to find is here\nlast line");
-        await fill(app, "findInput", "");
-        const find = await element(app, "findInput");
-        await find.click();
-        const look = dark ? "dark" : "light";
-        const before = await markedPixels(app, `find-typed-${look}-before`);
-        await find.sendKeys("word to find");
-        await waitFor(async () => (await shown(app)).matches === "1/1 matches", { what: "the match" });
-        await new Promise((done) => setTimeout(done, 300));
-        marked[look] = { before, after: await markedPixels(app, `find-typed-${look}`), focused: (await shown(app)).focused };
+    test("typing in the find field selects the match its label names, keeps the keys in the field, and Next goes on", async () => {
+      await setText(app, "abc ABC ab");
+      await app.driver.executeScript("document.getElementById('editor').setSelectionRange(1, 1)");
+      const find = await element(app, "findInput");
+      const seen = [];
+      for (const key of ["a", "b", "c"]) {
+        await find.sendKeys(key);
+        const now = await shown(app);
+        seen.push([now.matches, now.selection, now.focused]);
       }
-    } finally {
-      await app.driver.executeScript("document.body.classList.remove('dark')");
-    }
-    for (const [look, { before, after, focused }] of Object.entries(marked)) {
-      assert.equal(focused, "findInput", look);
-      // Twelve characters of 14px monospace on a 21.7px line: well over a thousand pixels.
-      assert.ok(before < 100 && after > 1000, `${look}: ${before} marked pixels before, ${after} after`);
-    }
-  });
+      assert.deepEqual(seen, [
+        ["1/3 matches", [0, 1], "findInput"],
+        ["1/3 matches", [0, 2], "findInput"],
+        ["1/2 matches", [0, 3], "findInput"],
+      ]);
+      assert.equal(await find.getAttribute("value"), "abc");
+      assert.equal((await shown(app)).text, "abc ABC ab");
+      await click(app, "nextBtn");
+      const next = await shown(app);
+      assert.deepEqual([next.matches, next.selection], ["2/2 matches", [4, 7]]);
+    });
 
-  test("typing in the editor keeps the count current and the typed text where it was typed", async () => {
-    await fill(app, "findInput", "ab");
-    const editor = await element(app, "editor");
-    // While keys come in, the label follows a moment later.
-    const labelled = (label) => waitFor(async () => (await shown(app)).matches === label, { timeoutMs: 2000, what: label });
-    await editor.sendKeys("ab a");
-    await labelled("1/1 matches");
-    await editor.sendKeys("b");
-    await labelled("1/2 matches");
-    const after = await shown(app);
-    assert.equal(after.text, "ab ab");
-    assert.deepEqual(after.selection, [5, 5]);
-  });
+    test("the match selected while the find field has the focus shows in the editor, in both looks", async () => {
+      const marked = {};
+      try {
+        for (const dark of [false, true]) {
+          await app.driver.executeScript("document.body.classList.toggle('dark', arguments[0])", dark);
+          await setText(app, "first line\nthe word to find is here\nlast line");
+          await fill(app, "findInput", "");
+          const find = await element(app, "findInput");
+          await find.click();
+          const look = dark ? "dark" : "light";
+          const before = await markedPixels(app, `find-typed-${look}-before`);
+          await find.sendKeys("word to find");
+          await waitFor(async () => (await shown(app)).matches === "1/1 matches", { what: "the match" });
+          await new Promise((done) => setTimeout(done, 300));
+          marked[look] = { before, after: await markedPixels(app, `find-typed-${look}`), focused: (await shown(app)).focused };
+        }
+      } finally {
+        await app.driver.executeScript("document.body.classList.remove('dark')");
+      }
+      for (const [look, { before, after, focused }] of Object.entries(marked)) {
+        assert.equal(focused, "findInput", look);
+        // Twelve characters of 14px monospace on a 21.7px line: well over a thousand pixels.
+        assert.ok(before < 100 && after > 1000, `${look}: ${before} marked pixels before, ${after} after`);
+      }
+    });
 
-  test("steps through the matches with wrap-around at both ends", async () => {
-    await setText(app, "a a a a a");
-    await fill(app, "findInput", "a");
-    const steps = [
-      { button: "nextBtn", times: 4, label: "5/5 matches", selection: [8, 9] },
-      { button: "nextBtn", times: 1, label: "1/5 matches", selection: [0, 1] },
-      { button: "prevBtn", times: 1, label: "5/5 matches", selection: [8, 9] },
-      { button: "prevBtn", times: 2, label: "3/5 matches", selection: [4, 5] },
-    ];
-    for (const s of steps) {
-      for (let i = 0; i < s.times; i++) await click(app, s.button);
-      const now = await shown(app);
-      assert.equal(now.matches, s.label, `${s.button} x${s.times}`);
-      assert.deepEqual(now.selection, s.selection, `${s.button} x${s.times}`);
-      assert.equal(now.focused, "editor");
-    }
-  });
+    test("typing in the editor keeps the count current and the typed text where it was typed", async () => {
+      await fill(app, "findInput", "ab");
+      const editor = await element(app, "editor");
+      // While keys come in, the label follows a moment later.
+      const labelled = (label) => waitFor(async () => (await shown(app)).matches === label, { timeoutMs: 2000, what: label });
+      await editor.sendKeys("ab a");
+      await labelled("1/1 matches");
+      await editor.sendKeys("b");
+      await labelled("1/2 matches");
+      const after = await shown(app);
+      assert.equal(after.text, "ab ab");
+      assert.deepEqual(after.selection, [5, 5]);
+    });
 
-  test("stepping without a match searches again and stays at no match", async () => {
-    await setText(app, "abc");
-    await fill(app, "findInput", "x");
-    await click(app, "nextBtn");
-    assert.equal((await shown(app)).matches, "0 matches");
-    await fill(app, "findInput", "");
-    await click(app, "prevBtn");
-    assert.equal((await shown(app)).matches, "No search");
-  });
+    test("steps through the matches with wrap-around at both ends", async () => {
+      await setText(app, "a a a a a");
+      await fill(app, "findInput", "a");
+      const steps = [
+        { button: "nextBtn", times: 4, label: "5/5 matches", selection: [8, 9] },
+        { button: "nextBtn", times: 1, label: "1/5 matches", selection: [0, 1] },
+        { button: "prevBtn", times: 1, label: "5/5 matches", selection: [8, 9] },
+        { button: "prevBtn", times: 2, label: "3/5 matches", selection: [4, 5] },
+      ];
+      for (const s of steps) {
+        for (let i = 0; i < s.times; i++) await click(app, s.button);
+        const now = await shown(app);
+        assert.equal(now.matches, s.label, `${s.button} x${s.times}`);
+        assert.deepEqual(now.selection, s.selection, `${s.button} x${s.times}`);
+        assert.equal(now.focused, "editor");
+      }
+    });
 
-  test("replaces the current match or every match, literally, and selects what follows", async () => {
-    const cases = [
-      {
-        name: "empty replace deletes the match",
-        text: "one two one", find: "one", replace: "", button: "replaceBtn",
-        expect: " two one", selection: [5, 8], matches: "1/1 matches",
-      },
-      {
-        name: "a by aa keeps the index on the inserted text",
-        text: "a b a", find: "a", replace: "aa", button: "replaceBtn",
-        expect: "aa b a", selection: [0, 1], matches: "1/3 matches",
-      },
-      {
-        name: "after the last match the new last is current",
-        text: "x1 x2", find: "x", replace: "y", steps: 1, button: "replaceBtn",
-        expect: "x1 y2", selection: [0, 1], matches: "1/1 matches",
-      },
-      {
-        name: "replace after İ hits the selected match",
-        text: "İab ab", find: "AB", replace: "-", button: "replaceBtn",
-        expect: "İ- ab", selection: [3, 5], matches: "1/1 matches",
-      },
-      {
-        name: "full stop is no pattern",
-        text: "a.b.c", find: ".", replace: ",", button: "replaceAllBtn",
-        expect: "a,b,c", matches: "0 matches", replaced: 2,
-      },
-      {
-        name: "$& goes in as typed",
-        text: "a-A", find: "a", replace: "$&", button: "replaceAllBtn",
-        expect: "$&-$&", matches: "0 matches", replaced: 2,
-      },
-      {
-        name: "case box checked",
-        text: "aA", find: "a", replace: "b", sensitive: true, button: "replaceAllBtn",
-        expect: "bA", matches: "0 matches", replaced: 1,
-      },
-      {
-        name: "every match after İ",
-        text: "İx xİX", find: "x", replace: "y", button: "replaceAllBtn",
-        expect: "İy yİy", matches: "0 matches", replaced: 3,
-      },
-    ];
-    for (const c of cases) {
-      await blankPage(app);
-      await setText(app, c.text);
-      if (c.sensitive) await click(app, "caseInput");
-      await fill(app, "findInput", c.find);
-      await fill(app, "replaceInput", c.replace);
-      for (let i = 0; i < (c.steps ?? 0); i++) await click(app, "nextBtn");
-      await followStatus(app);
-      const before = historyRecords(app).length;
-      await click(app, c.button);
-      const now = await shown(app);
-      assert.equal(now.text, c.expect, c.name);
-      assert.equal(now.matches, c.matches, c.name);
-      if (c.selection) assert.deepEqual(now.selection, c.selection, c.name);
-      // Replace all reports its count, then the stored snapshot.
-      const trail = await waitFor(async () => {
-        const t = await statusTrail(app);
-        return t.some((text) => timed("Saved").test(text)) && t;
-      }, { what: `the saved status (${c.name})` });
-      if (c.replaced) assert.match(trail[0], timed(`Replaced ${c.replaced}`), c.name);
-      const records = await waitForRecords(app, before + 1);
-      const { action, find, replace, replace_count, content } = records.at(-1);
-      assert.deepEqual(
-        { action, find, replace, replace_count, content },
-        {
-          action: c.replaced ? "replace_all" : "replace",
-          find: c.find,
-          replace: c.replace,
-          replace_count: c.replaced ?? 1,
-          content: c.expect,
-        },
-        c.name,
-      );
-    }
-  });
-
-  test("with an empty find field or no occurrence, replacing changes nothing", async () => {
-    for (const find of ["", "zzz"]) {
-      await blankPage(app);
+    test("stepping without a match searches again and stays at no match", async () => {
       await setText(app, "abc");
-      await fill(app, "findInput", find);
-      await fill(app, "replaceInput", "x");
-      await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
-      await click(app, "replaceBtn");
-      await click(app, "replaceAllBtn");
-      const now = await shown(app);
-      assert.equal(now.text, "abc", `find "${find}"`);
-      assert.equal(now.status, "before", `find "${find}"`);
-    }
-  });
+      await fill(app, "findInput", "x");
+      await click(app, "nextBtn");
+      assert.equal((await shown(app)).matches, "0 matches");
+      await fill(app, "findInput", "");
+      await click(app, "prevBtn");
+      assert.equal((await shown(app)).matches, "No search");
+    });
 
-  test("the stats line counts UTF-16 code units and lines", async () => {
-    const cases = [
-      { text: "a\nb\n", stats: "Chars 4 · Lines 3" },
-      { text: "", stats: "Chars 0 · Lines 0" },
-      { text: "😀\n", stats: "Chars 3 · Lines 2" },
-    ];
-    for (const c of cases) {
-      await setText(app, c.text);
-      assert.equal((await shown(app)).stats, c.stats, JSON.stringify(c.text));
-    }
+    test("replaces the current match or every match, literally, and selects what follows", async () => {
+      const cases = [
+        {
+          name: "empty replace deletes the match",
+          text: "one two one", find: "one", replace: "", button: "replaceBtn",
+          expect: " two one", selection: [5, 8], matches: "1/1 matches",
+        },
+        {
+          name: "a by aa keeps the index on the inserted text",
+          text: "a b a", find: "a", replace: "aa", button: "replaceBtn",
+          expect: "aa b a", selection: [0, 1], matches: "1/3 matches",
+        },
+        {
+          name: "after the last match the new last is current",
+          text: "x1 x2", find: "x", replace: "y", steps: 1, button: "replaceBtn",
+          expect: "x1 y2", selection: [0, 1], matches: "1/1 matches",
+        },
+        {
+          name: "replace after İ hits the selected match",
+          text: "İab ab", find: "AB", replace: "-", button: "replaceBtn",
+          expect: "İ- ab", selection: [3, 5], matches: "1/1 matches",
+        },
+        {
+          name: "full stop is no pattern",
+          text: "a.b.c", find: ".", replace: ",", button: "replaceAllBtn",
+          expect: "a,b,c", matches: "0 matches", replaced: 2,
+        },
+        {
+          name: "$& goes in as typed",
+          text: "a-A", find: "a", replace: "$&", button: "replaceAllBtn",
+          expect: "$&-$&", matches: "0 matches", replaced: 2,
+        },
+        {
+          name: "case box checked",
+          text: "aA", find: "a", replace: "b", sensitive: true, button: "replaceAllBtn",
+          expect: "bA", matches: "0 matches", replaced: 1,
+        },
+        {
+          name: "every match after İ",
+          text: "İx xİX", find: "x", replace: "y", button: "replaceAllBtn",
+          expect: "İy yİy", matches: "0 matches", replaced: 3,
+        },
+      ];
+      for (const c of cases) {
+        await blankPage(app);
+        await setText(app, c.text);
+        if (c.sensitive) await click(app, "caseInput");
+        await fill(app, "findInput", c.find);
+        await fill(app, "replaceInput", c.replace);
+        for (let i = 0; i < (c.steps ?? 0); i++) await click(app, "nextBtn");
+        await followStatus(app);
+        const before = historyRecords(app).length;
+        await click(app, c.button);
+        const now = await shown(app);
+        assert.equal(now.text, c.expect, c.name);
+        assert.equal(now.matches, c.matches, c.name);
+        if (c.selection) assert.deepEqual(now.selection, c.selection, c.name);
+        // Replace all reports its count, then the stored snapshot.
+        const trail = await waitFor(async () => {
+          const t = await statusTrail(app);
+          return t.some((text) => timed("Saved").test(text)) && t;
+        }, { what: `the saved status (${c.name})` });
+        if (c.replaced) assert.match(trail[0], timed(`Replaced ${c.replaced}`), c.name);
+        const records = await waitForRecords(app, before + 1);
+        const { action, find, replace, replace_count, content } = records.at(-1);
+        assert.deepEqual(
+          { action, find, replace, replace_count, content },
+          {
+            action: c.replaced ? "replace_all" : "replace",
+            find: c.find,
+            replace: c.replace,
+            replace_count: c.replaced ?? 1,
+            content: c.expect,
+          },
+          c.name,
+        );
+      }
+    });
+
+    test("with an empty find field or no occurrence, replacing changes nothing", async () => {
+      for (const find of ["", "zzz"]) {
+        await blankPage(app);
+        await setText(app, "abc");
+        await fill(app, "findInput", find);
+        await fill(app, "replaceInput", "x");
+        await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
+        await click(app, "replaceBtn");
+        await click(app, "replaceAllBtn");
+        const now = await shown(app);
+        assert.equal(now.text, "abc", `find "${find}"`);
+        assert.equal(now.status, "before", `find "${find}"`);
+      }
+    });
+
+    test("the stats line counts UTF-16 code units and lines", async () => {
+      const cases = [
+        { text: "a\nb\n", stats: "Chars 4 · Lines 3" },
+        { text: "", stats: "Chars 0 · Lines 0" },
+        { text: "😀\n", stats: "Chars 3 · Lines 2" },
+      ];
+      for (const c of cases) {
+        await setText(app, c.text);
+        assert.equal((await shown(app)).stats, c.stats, JSON.stringify(c.text));
+      }
+    });
   });
-});
+}
 
 describe("editor actions and autosave", () => {
   let app;

@@ -67,6 +67,35 @@ TEST(IsOfOrigin, AcceptsTheOriginAndItsPathsOnly) {
   for (const auto& c : cases) EXPECT_EQ(is_of_origin(c.url, "http://quillet.localhost"), c.own) << c.url;
 }
 
+TEST(PageResponse, ServesTheOriginsFilesWithTypeAndPolicyAndRefusesTheRest) {
+  const PageFileReader read = [](std::string_view file) -> Result<std::string> {
+    if (file == "index.html") return std::string("<!doctype html>");
+    return fail("no such page file");
+  };
+  const std::string served = "Content-Type: text/html; charset=utf-8\r\nContent-Security-Policy: " +
+                             std::string(kContentSecurityPolicy);
+  struct Case {
+    const char* url;
+    int status;
+    std::string headers;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"http://quillet.localhost/", 200, served, "<!doctype html>"},
+      {"http://quillet.localhost/index.html?restarted", 200, served, "<!doctype html>"},
+      {"http://quillet.localhost/assets/missing.js", 404, "Content-Type: text/plain", "not found"},
+      {"http://quillet.localhost/../index.html", 404, "Content-Type: text/plain", "not found"},
+      {"http://example.com/index.html", 403, "", ""},
+      {"http://quillet.localhost.example.com/index.html", 403, "", ""},
+  };
+  for (const auto& c : cases) {
+    const PageResponse answer = page_response(c.url, read);
+    EXPECT_EQ(answer.status, c.status) << c.url;
+    EXPECT_EQ(answer.headers, c.headers) << c.url;
+    EXPECT_EQ(answer.body, c.body) << c.url;
+  }
+}
+
 TEST(ContentSecurityPolicy, AllowsOnlyThePagesOwnFiles) {
   EXPECT_TRUE(kContentSecurityPolicy.starts_with("default-src 'self'; script-src 'self';"));
   EXPECT_EQ(kContentSecurityPolicy.find("unsafe"), std::string_view::npos);

@@ -1,0 +1,295 @@
+// The Windows page in Chromium, WebView2's engine family: the page behind src/windows/bridge.js
+// and a window.chrome.webview that behaves as WebView2 documents it, with the program's real
+// command table behind it in a native test program (tests/chromium/page_host.cpp). Chromium
+// runs under chromedriver, so the tables drive it as they drive WebKitGTK; this file stands for
+// WebView2 between the two, over the DevTools protocol:
+// - every request goes to the native side, which answers our origin from the embedded page
+//   files with the content-security policy and refuses everything else (WebResourceRequested);
+// - the bridge script is added before any document is created (AddScriptToExecuteOnDocumentCreated),
+//   after a webview object whose postMessage(text) reaches the native side (a Runtime binding,
+//   WebMessageReceived) and whose "message" events carry the answers as parsed values
+//   (PostWebMessageAsJson);
+// - the native side learns when a document starts and has loaded (NavigationStarting and
+//   NavigationCompleted), so it holds events until then, and when the page's process ended
+//   (ProcessFailed), so it loads the page again.
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+import { Builder } from "selenium-webdriver";
+import chrome from "selenium-webdriver/chrome.js";
+import WebSocket from "ws";
+
+import { App, artifactsDir, freePort, freshHome, repoRoot, run, stopOnFailure, waitFor } from "./harness.mjs";
+
+const buildDir = process.env.QUILLET_BUILD_DIR ?? join(repoRoot, "build");
+export const pageHostBinary = join(buildDir, "tests", "chromium", "quillet-page-host");
+const bridgeScript = join(buildDir, "tests", "chromium", "bridge.js");
+export const pageOrigin = "http://quillet.localhost";
+const entryAddress = `${pageOrigin}/index.html`;
+const BINDING = "__quilletWebMessage";
+
+// What WebView2 puts in every document before the host's script: the page's channel. The
+// binding that carries texts out is taken off the global object, so only the channel reaches it.
+const webviewChannel = `(() => {
+  const send = globalThis.${BINDING};
+  delete globalThis.${BINDING};
+  if (typeof send !== "function") return;
+  const webview = new EventTarget();
+  // WebView2 carries any value as JSON; the host reads only texts (TryGetWebMessageAsString).
+  webview.postMessage = (message) => send(typeof message === "string" ? message : "");
+  globalThis.chrome ??= {};
+  Object.defineProperty(globalThis.chrome, "webview", { value: webview, enumerable: true });
+})();
+`;
+
+// Chromium as root needs no sandbox; the rest keeps it from reaching for a network it has not.
+const chromiumArguments = (profile) => [
+  "--headless=new",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--disable-default-apps",
+  "--disable-extensions",
+  "--lang=zh-CN",
+  "--window-size=900,620",
+  `--user-data-dir=${profile}`,
+];
+
+/** A DevTools protocol connection to one page target. */
+class DevTools {
+  static async open(address) {
+    const targets = await (await fetch(`http://${address}/json/list`)).json();
+    const page = targets.find((target) => target.type === "page");
+    const socket = new WebSocket(page.webSocketDebuggerUrl, { perMessageDeflate: false, maxPayload: 1 << 30 });
+    await new Promise((opened, failed) => {
+      socket.once("open", opened);
+      socket.once("error", failed);
+    });
+    return new DevTools(socket);
+  }
+
+  constructor(socket) {
+    this.socket = socket;
+    this.lastId = 0;
+    this.waiting = new Map();
+    this.handlers = new Map();
+    socket.on("message", (data) => this.receive(JSON.parse(data)));
+  }
+
+  receive(message) {
+    if (message.id === undefined) {
+      this.handlers.get(message.method)?.(message.params);
+      return;
+    }
+    const caller = this.waiting.get(message.id);
+    this.waiting.delete(message.id);
+    if (message.error) caller?.reject(new Error(`${caller.method}: ${message.error.message}`));
+    else caller?.resolve(message.result);
+  }
+
+  send(method, params = {}) {
+    const id = ++this.lastId;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject, method });
+      this.socket.send(JSON.stringify({ id, method, params }));
+    });
+  }
+
+  on(method, handler) {
+    this.handlers.set(method, handler);
+  }
+
+  close() {
+    this.socket.close();
+  }
+}
+
+async function startChromedriver(logDir) {
+  const port = await freePort();
+  const driver = spawn("chromedriver", [`--port=${port}`, `--log-path=${join(logDir, "chromedriver.log")}`], {
+    stdio: "ignore",
+  });
+  await stopOnFailure(
+    () =>
+      waitFor(
+        async () => {
+          if (driver.exitCode !== null) throw new Error("chromedriver exited");
+          return (await fetch(`http://127.0.0.1:${port}/status`)).ok;
+        },
+        { what: "chromedriver to listen" },
+      ),
+    () => driver.kill(),
+  );
+  return { process: driver, url: `http://127.0.0.1:${port}` };
+}
+
+// What it writes to its error stream shows in the test's output.
+function startPageHost(dataDir) {
+  const host = spawn(pageHostBinary, [dataDir], { stdio: ["pipe", "pipe", "inherit"] });
+  // A write after it ended (a late message of the page) goes nowhere.
+  host.stdin.on("error", () => {});
+  return host;
+}
+
+/**
+ * Starts the Windows page in Chromium with the native test program behind it; answers an app
+ * the tables drive as they drive the real program (`driver`, `invoke`, `historyFile`, …).
+ */
+export async function startChromium({ home = freshHome() } = {}) {
+  const logDir = mkdtempSync(join(tmpdir(), "quillet-chromium-"));
+  const host = startPageHost(join(home, ".local", "share", "local.quillet.desktop"));
+  const server = await stopOnFailure(() => startChromedriver(logDir), () => host.kill());
+  const app = new ChromiumApp({ host, server, home, logDir });
+  await stopOnFailure(() => app.open(), () => app.stop());
+  return app;
+}
+
+/** The page in Chromium, driven as the real program is; what only a desktop shows is its own. */
+export class ChromiumApp extends App {
+  constructor({ host, server, home, logDir }) {
+    super({ server, home, logDir, env: { XDG_DATA_HOME: join(home, ".local", "share") } });
+    this.engine = "chromium";
+    this.host = host;
+    this.consoleLines = [];
+    this.ended = false;
+    createInterface({ input: host.stdout }).on("line", (line) => this.fromNative(line));
+    host.on("exit", () => (this.ended = true));
+  }
+
+  async open() {
+    const profile = join(this.logDir, "profile");
+    const options = new chrome.Options().setChromeBinaryPath("/usr/bin/chromium").addArguments(...chromiumArguments(profile));
+    this.driver = await new Builder().usingServer(this.server.url).forBrowser("chrome").setChromeOptions(options).build();
+    const address = (await this.driver.getCapabilities()).get("goog:chromeOptions").debuggerAddress;
+    this.devtools = await DevTools.open(address);
+    await this.standInForWebView2();
+    await this.driver.get(entryAddress);
+    await this.waitForPage();
+  }
+
+  async standInForWebView2() {
+    const devtools = this.devtools;
+    const { frameTree } = await devtools.send("Page.getFrameTree");
+    this.mainFrame = frameTree.frame.id;
+    devtools.on("Fetch.requestPaused", ({ requestId, request }) => this.toNative(`!request ${requestId} ${request.url}`));
+    devtools.on("Runtime.bindingCalled", ({ name, payload }) => {
+      // The bridge's texts are one line each (JSON.stringify escapes line breaks).
+      if (name === BINDING && !/[\r\n]/.test(payload)) this.toNative(payload);
+    });
+    devtools.on("Page.frameStartedLoading", ({ frameId }) => frameId === this.mainFrame && this.toNative("!navigating"));
+    devtools.on("Page.loadEventFired", () => this.toNative("!loaded"));
+    devtools.on("Inspector.targetCrashed", () => this.toNative("!process-ended"));
+    devtools.on("Runtime.consoleAPICalled", ({ type, args }) => {
+      if (type === "error") this.consoleLines.push(`CONSOLE JS ERROR ${args.map((a) => a.value ?? a.description).join(" ")}`);
+    });
+    devtools.on("Runtime.exceptionThrown", ({ exceptionDetails }) =>
+      this.consoleLines.push(`CONSOLE JS ERROR ${exceptionDetails.exception?.description ?? exceptionDetails.text}`),
+    );
+    devtools.on("Log.entryAdded", ({ entry }) => {
+      if (entry.level === "error") this.consoleLines.push(`CONSOLE ${entry.source} ERROR ${entry.text} ${entry.url ?? ""}`.trimEnd());
+    });
+    await devtools.send("Fetch.enable", { patterns: [{ urlPattern: "*" }] });
+    await devtools.send("Page.enable");
+    await devtools.send("Runtime.enable");
+    await devtools.send("Log.enable");
+    await devtools.send("Inspector.enable");
+    await devtools.send("Runtime.addBinding", { name: BINDING });
+    const bridge = readFileSync(bridgeScript, "utf8");
+    await devtools.send("Page.addScriptToEvaluateOnNewDocument", { source: webviewChannel + bridge });
+  }
+
+  toNative(line) {
+    if (!this.ended) this.host.stdin.write(line + "\n");
+  }
+
+  fromNative(line) {
+    const message = JSON.parse(line);
+    if ("post" in message) {
+      // The envelope's own text, parsed in the page as PostWebMessageAsJson does.
+      const envelope = line.slice('{"post":'.length, -1);
+      this.evaluate(`chrome.webview.dispatchEvent(new MessageEvent("message", { data: JSON.parse(${JSON.stringify(envelope)}) }))`);
+    } else if ("response" in message) {
+      this.fulfil(message);
+    } else if ("navigate" in message) {
+      this.devtools.send("Page.navigate", { url: message.navigate }).catch(() => {});
+    }
+  }
+
+  fulfil({ response, status, reason, headers, body }) {
+    const responseHeaders = headers
+      .split("\r\n")
+      .filter(Boolean)
+      .map((line) => {
+        const colon = line.indexOf(":");
+        return { name: line.slice(0, colon), value: line.slice(colon + 1).trim() };
+      });
+    this.devtools
+      .send("Fetch.fulfillRequest", { requestId: response, responseCode: status, responsePhrase: reason, responseHeaders, body })
+      .catch(() => {});
+  }
+
+  evaluate(expression) {
+    return this.devtools.send("Runtime.evaluate", { expression }).catch(() => {});
+  }
+
+  /** From now on the system clipboard holds `text` (null: nothing that is text). */
+  offerClipboard(text) {
+    this.toNative(`!clipboard ${JSON.stringify(text)}`);
+  }
+
+  /** A native event, as the window or the tray raises it. */
+  emit(event) {
+    this.toNative(`!emit ${event}`);
+  }
+
+  /** Runs a tool (on the files this app makes); resolves with its standard output. */
+  async x(command, ...args) {
+    return run(command, args.map(String));
+  }
+
+  /** The page as painted, in a file named `name` among the artifacts. */
+  async screenshot(name) {
+    const { data } = await this.devtools.send("Page.captureScreenshot", { format: "png" });
+    mkdirSync(artifactsDir, { recursive: true });
+    const file = join(artifactsDir, `${name}-chromium.png`);
+    writeFileSync(file, Buffer.from(data, "base64"));
+    return file;
+  }
+
+  /** The page's area, where screenshot() paints it: a headless window has no place on a screen. */
+  async geometry() {
+    const [width, height] = await this.driver.executeScript("return [innerWidth, innerHeight]");
+    return { x: 0, y: 0, width, height, mapped: true };
+  }
+
+  /** The page's console errors, in the manner of the real program's log. */
+  log() {
+    return this.consoleLines.join("\n");
+  }
+
+  exitStatus() {
+    return this.ended ? this.host.exitCode : null;
+  }
+
+  async stop() {
+    if (this.stopped) return this.exitStatus();
+    this.stopped = true;
+    try {
+      await this.driver?.quit();
+    } catch {
+      // The browser may be gone already.
+    }
+    this.devtools?.close();
+    this.host.stdin.end();
+    await waitFor(() => this.ended, { timeoutMs: 5000, what: "the page host to end" }).catch(() => this.host.kill("SIGKILL"));
+    this.server.process.kill();
+    return this.exitStatus();
+  }
+}
