@@ -249,6 +249,11 @@ export class ChromiumApp extends App {
     this.toNative(`!emit ${event}`);
   }
 
+  /** Gives the page this size, as WebView2's bounds give it the window's whole client area. */
+  async resize(width, height) {
+    await this.devtools.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: false });
+  }
+
   /** Runs a tool (on the files this app makes); resolves with its standard output. */
   async x(command, ...args) {
     return run(command, args.map(String));

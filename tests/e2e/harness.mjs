@@ -331,6 +331,11 @@ export class App {
     };
   }
 
+  /** Gives the window's client area this size, as a person's resize does. */
+  async resize(width, height) {
+    await this.x("xdotool", "windowsize", "--sync", await this.windowId(), width, height);
+  }
+
   /** One X property of the window, as xprop prints it. */
   async xprop(property) {
     return this.x("xprop", "-id", await this.windowId(), property);

@@ -6,10 +6,10 @@ import { after, before, beforeEach, describe, test } from "node:test";
 
 import { By } from "selenium-webdriver";
 
-import { copyInAnotherProgram, historyLine, startApp, stopOnFailure, waitFor } from "./harness.mjs";
+import { copyInAnotherProgram, historyLine, stopOnFailure, waitFor } from "./harness.mjs";
 import {
-  blankPage, engines, fill, filterHistoryBy, historyRecords, inPage, reloadWith, setText, shown, startInEnglish, timed,
-  waitForRecords,
+  blankPage, engines, fill, filterHistoryBy, historyRecords, inPage, reloadWith, setText, shown, startIn, startInEnglish,
+  timed, waitForRecords,
 } from "./page-tools.mjs";
 
 const element = (app, id) => app.driver.findElement(By.id(id));
@@ -509,203 +509,205 @@ async function clipboardText(app) {
   return targets.split("\n").includes("UTF8_STRING") ? app.x("xclip", "-o", "-selection", "clipboard") : "";
 }
 
-describe("history pane", () => {
-  // Oldest first, as the file holds them; the pane lists them newest first.
-  const records = [
-    { time: "2025-01-05 14:05:01", action: "manual", title: "Alpha notes", content: "Alpha notes\nfirst AUTOSAVE mention" },
-    { time: "2025-01-05 14:05:02", action: "autosave", title: "Beta", content: "Beta\nbeta text\nthird" },
-    { time: "2025-01-05 14:05:03", action: "replace_all", title: "", content: "   " },
-    { time: "2025-01-05 14:05:04", action: "paste", title: `<img src=x onerror="window.__xss=1"> "q" 'q' & co`, content: "markup" },
-    { time: "2025-01-05 14:05:05", action: "copy", title: "自动 title", content: "自动 in content" },
-  ];
-  const titles = {
-    alpha: "Alpha notes", beta: "Beta", blank: "Untitled text", markup: records[3].title, auto: "自动 title",
-  };
-  let app;
-  before(async () => {
-    app = await startApp();
-    await stopOnFailure(async () => {
-      mkdirSync(app.dataDir, { recursive: true });
-      writeFileSync(app.historyFile, records.map((r) => historyLine(r) + "\n").join(""));
-      await reloadWith(app, { "quillet.language": "en" });
-    }, () => app.stop());
-  });
-  after(async () => {
-    await app?.stop();
-  });
-
-  const listed = () =>
-    app.driver.executeScript(`const list = document.getElementById("historyList");
-      return {
-        titles: [...list.querySelectorAll(".history-item .history-title")].map((e) => e.textContent),
-        metas: [...list.querySelectorAll(".history-item .history-meta")].map((e) => e.textContent),
-        empty: list.querySelector(".history-empty")?.textContent ?? null,
-        elements: list.querySelectorAll("img, script").length,
-      };`);
-
-  test("lists the records newest first, texts of records shown as text", async () => {
-    const list = await waitFor(async () => {
-      const l = await listed();
-      return l.titles.length === records.length && l;
-    }, { what: "the listed records" });
-    assert.deepEqual(list.titles, [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha]);
-    assert.deepEqual(list.metas, [
-      "2025-01-05 14:05:05 · Copy · 1 Lines",
-      "2025-01-05 14:05:04 · Paste · 1 Lines",
-      "2025-01-05 14:05:03 · Replace all · 1 Lines",
-      "2025-01-05 14:05:02 · Auto save · 3 Lines",
-      "2025-01-05 14:05:01 · Manual save · 2 Lines",
-    ]);
-    assert.equal(list.elements, 0);
-    assert.equal(await app.driver.executeScript("return window.__xss ?? null"), null);
-  });
-
-  test("filters by title, content, action code and the action's shown name, trimmed and in any case", async () => {
-    const cases = [
-      { filter: "", expect: [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha] },
-      { filter: "   ", expect: [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha] },
-      { filter: "AUTOSAVE", expect: [titles.beta, titles.alpha] },
-      { filter: "  beta TEXT ", expect: [titles.beta] },
-      { filter: "notes alpha", expect: [titles.alpha] },
-      { filter: "Mention Manual", expect: [titles.alpha] },
-      { filter: "replace_all", expect: [titles.blank] },
-      { filter: "自动", expect: [titles.auto] },
-      { filter: "auto save", expect: [titles.beta] },
-      { filter: "REPLACE all", expect: [titles.blank] },
-      { filter: "'q' &", expect: [titles.markup] },
-      { filter: "nowhere", expect: [] },
+for (const engine of engines) {
+  describe(`history pane (${engine})`, () => {
+    // Oldest first, as the file holds them; the pane lists them newest first.
+    const records = [
+      { time: "2025-01-05 14:05:01", action: "manual", title: "Alpha notes", content: "Alpha notes\nfirst AUTOSAVE mention" },
+      { time: "2025-01-05 14:05:02", action: "autosave", title: "Beta", content: "Beta\nbeta text\nthird" },
+      { time: "2025-01-05 14:05:03", action: "replace_all", title: "", content: "   " },
+      { time: "2025-01-05 14:05:04", action: "paste", title: `<img src=x onerror="window.__xss=1"> "q" 'q' & co`, content: "markup" },
+      { time: "2025-01-05 14:05:05", action: "copy", title: "自动 title", content: "自动 in content" },
     ];
-    for (const c of cases) {
-      await filterHistoryBy(app, c.filter);
-      const list = await listed();
-      assert.deepEqual(list.titles, c.expect, `filter "${c.filter}"`);
-      assert.equal(list.empty, c.expect.length > 0 ? null : "No matching entries", `empty block for "${c.filter}"`);
-    }
-    await filterHistoryBy(app, "");
-  });
+    const titles = {
+      alpha: "Alpha notes", beta: "Beta", blank: "Untitled text", markup: records[3].title, auto: "自动 title",
+    };
+    let app;
+    before(async () => {
+      app = await startIn(engine);
+      await stopOnFailure(async () => {
+        mkdirSync(app.dataDir, { recursive: true });
+        writeFileSync(app.historyFile, records.map((r) => historyLine(r) + "\n").join(""));
+        await reloadWith(app, { "quillet.language": "en" });
+      }, () => app.stop());
+    });
+    after(async () => {
+      await app?.stop();
+    });
 
-  test("in another language the filter matches the names shown there, and says so when nothing matches", async () => {
-    try {
-      await reloadWith(app, { "quillet.language": "zh-CN" });
+    const listed = () =>
+      app.driver.executeScript(`const list = document.getElementById("historyList");
+        return {
+          titles: [...list.querySelectorAll(".history-item .history-title")].map((e) => e.textContent),
+          metas: [...list.querySelectorAll(".history-item .history-meta")].map((e) => e.textContent),
+          empty: list.querySelector(".history-empty")?.textContent ?? null,
+          elements: list.querySelectorAll("img, script").length,
+        };`);
+
+    test("lists the records newest first, texts of records shown as text", async () => {
+      const list = await waitFor(async () => {
+        const l = await listed();
+        return l.titles.length === records.length && l;
+      }, { what: "the listed records" });
+      assert.deepEqual(list.titles, [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha]);
+      assert.deepEqual(list.metas, [
+        "2025-01-05 14:05:05 · Copy · 1 Lines",
+        "2025-01-05 14:05:04 · Paste · 1 Lines",
+        "2025-01-05 14:05:03 · Replace all · 1 Lines",
+        "2025-01-05 14:05:02 · Auto save · 3 Lines",
+        "2025-01-05 14:05:01 · Manual save · 2 Lines",
+      ]);
+      assert.equal(list.elements, 0);
+      assert.equal(await app.driver.executeScript("return window.__xss ?? null"), null);
+    });
+
+    test("filters by title, content, action code and the action's shown name, trimmed and in any case", async () => {
       const cases = [
-        { filter: "全部替换", expect: ["未命名文本"], empty: null },
-        { filter: "自动保存", expect: [titles.beta], empty: null },
-        { filter: "Replace all", expect: [], empty: "没有匹配的记录" },
+        { filter: "", expect: [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha] },
+        { filter: "   ", expect: [titles.auto, titles.markup, titles.blank, titles.beta, titles.alpha] },
+        { filter: "AUTOSAVE", expect: [titles.beta, titles.alpha] },
+        { filter: "  beta TEXT ", expect: [titles.beta] },
+        { filter: "notes alpha", expect: [titles.alpha] },
+        { filter: "Mention Manual", expect: [titles.alpha] },
+        { filter: "replace_all", expect: [titles.blank] },
+        { filter: "自动", expect: [titles.auto] },
+        { filter: "auto save", expect: [titles.beta] },
+        { filter: "REPLACE all", expect: [titles.blank] },
+        { filter: "'q' &", expect: [titles.markup] },
+        { filter: "nowhere", expect: [] },
       ];
       for (const c of cases) {
         await filterHistoryBy(app, c.filter);
-        const list = await waitFor(async () => ((await listed()).titles.length > 0 || c.expect.length === 0) && listed(), {
-          what: `the list for "${c.filter}"`,
-        });
-        assert.deepEqual([list.titles, list.empty], [c.expect, c.empty], `filter "${c.filter}"`);
+        const list = await listed();
+        assert.deepEqual(list.titles, c.expect, `filter "${c.filter}"`);
+        assert.equal(list.empty, c.expect.length > 0 ? null : "No matching entries", `empty block for "${c.filter}"`);
       }
-    } finally {
       await filterHistoryBy(app, "");
-      await reloadWith(app, { "quillet.language": "en" });
-    }
-  });
+    });
 
-  test("a click restores the record into the editor and selects the current match, storing nothing", async () => {
-    const before = historyRecords(app).length;
-    await fill(app, "findInput", "text");
-    const entries = await app.driver.findElements(By.css("#historyList .history-item"));
-    await entries[3].click();
-    const now = await shown(app);
-    assert.equal(now.text, "Beta\nbeta text\nthird");
-    assert.deepEqual(now.selection, [10, 14]);
-    assert.equal(now.focused, "editor");
-    assert.match(now.status, timed("Saved"));
-    assert.equal(historyRecords(app).length, before);
-    assert.equal((await listed()).titles.length, records.length);
-  });
-
-  test("the refresh button lists the file as it is now: records that arrived, and a record changed far back", async () => {
-    const arrived = (title, content = title) =>
-      writeFileSync(app.historyFile, historyLine({ time: "2025-01-06 09:00:00", action: "manual", title, content }) + "\n", {
-        flag: "a",
-      });
-    const refreshed = async (what, check) => {
-      await click(app, "refreshHistoryBtn");
-      await waitFor(async () => check(await listed()), { what });
-    };
-    arrived("Arrived later");
-    assert.notEqual((await listed()).titles[0], "Arrived later");
-    await refreshed("the record that arrived", (list) => list.titles[0] === "Arrived later");
-    // A long record keeps the change below far from the end of the file.
-    arrived("Long later", "long ".repeat(2000));
-    await refreshed("the long record", (list) => list.titles[0] === "Long later");
-    writeFileSync(app.historyFile, readFileSync(app.historyFile, "utf8").replace('"title":"Alpha notes"', '"title":"Alpha NOTES"'));
-    await refreshed("the record changed far back", (list) => list.titles.at(-1) === "Alpha NOTES");
-  });
-
-  test("after each save the pane lists what a fresh listing answers, whatever another program did to the file", async () => {
-    const elsewhere = (title) => historyLine({ time: "2025-01-07 10:00:00", action: "copy", title, content: title }) + "\n";
-    const changes = [
-      { name: "nothing", change: () => {} },
-      { name: "a record appended", change: () => writeFileSync(app.historyFile, elsewhere("Appended A"), { flag: "a" }) },
-      {
-        name: "the last record rewritten at the same size",
-        change: () => writeFileSync(app.historyFile, readFileSync(app.historyFile, "utf8").replace(/"title":"Saved 1"/, '"title":"Saved X"')),
-      },
-      { name: "half a record appended", change: () => writeFileSync(app.historyFile, elsewhere("Half").slice(0, 40), { flag: "a" }) },
-      { name: "the file replaced by a shorter one", change: () => writeFileSync(app.historyFile, elsewhere("Only one")) },
-      { name: "the file removed", change: () => rmSync(app.historyFile) },
-      {
-        name: "the file replaced by a full history",
-        change: () => writeFileSync(app.historyFile, Array.from({ length: 500 }, (_, n) => elsewhere(`Filler ${n}`)).join("")),
-      },
-      { name: "nothing, so the oldest record leaves the listing", change: () => {} },
-      {
-        name: "a record appended while a filter is typed",
-        filter: "saved",
-        change: () => writeFileSync(app.historyFile, elsewhere("Appended B"), { flag: "a" }),
-      },
-    ];
-    const pane = () =>
-      app.driver.executeScript(`return [...document.querySelectorAll("#historyList .history-item")].map((entry) =>
-        [entry.querySelector(".history-title").textContent, entry.querySelector(".history-time").textContent]);`);
-    // Every record here holds its title in its content and no filter text in its action.
-    const fresh = async (filter) => {
-      const answer = await app.invoke("list_history");
-      assert.equal(answer.ok, true, answer.error);
-      return answer.value
-        .filter((item) => item.title.toLowerCase().includes(filter))
-        .map((item) => [item.title || titles.blank, item.time]);
-    };
-    for (const [i, c] of changes.entries()) {
-      if (c.filter) await filterHistoryBy(app, c.filter);
-      c.change();
-      await setText(app, `Saved ${i}`);
-      await click(app, "saveBtn");
-      await waitFor(async () => (await pane())[0]?.[0] === `Saved ${i}`, { what: `the save after ${c.name}` });
-      assert.deepEqual(await pane(), await fresh(c.filter ?? ""), `after ${c.name}`);
-    }
-    await filterHistoryBy(app, "");
-    await click(app, "clearBtn");
-  });
-
-  test("with no records the pane shows the empty block in each language", async () => {
-    const cases = [
-      { lang: "zh-CN", heading: "暂无历史记录", line: "粘贴、保存或复制文本后会显示在这里" },
-      { lang: "zh-TW", heading: "暫無歷史紀錄", line: "貼上、儲存或複製文字後會顯示在這裡" },
-      { lang: "en", heading: "No history yet", line: "Text you paste, save or copy will show here" },
-      { lang: "ja", heading: "履歴はまだありません", line: "貼り付け・保存・コピーしたテキストがここに表示されます" },
-      { lang: "ko", heading: "기록이 없습니다", line: "붙여넣기, 저장 또는 복사한 텍스트가 여기에 표시됩니다" },
-    ];
-    const empty = await startApp();
-    try {
-      for (const c of cases) {
-        await reloadWith(empty, { "quillet.language": c.lang });
-        const block = await waitFor(
-          () =>
-            empty.driver.executeScript(`const block = document.querySelector("#historyList .history-empty");
-              return block && [block.querySelector("strong").textContent, block.querySelector("p").textContent];`),
-          { what: `the empty block (${c.lang})` },
-        );
-        assert.deepEqual(block, [c.heading, c.line], c.lang);
+    test("in another language the filter matches the names shown there, and says so when nothing matches", async () => {
+      try {
+        await reloadWith(app, { "quillet.language": "zh-CN" });
+        const cases = [
+          { filter: "全部替换", expect: ["未命名文本"], empty: null },
+          { filter: "自动保存", expect: [titles.beta], empty: null },
+          { filter: "Replace all", expect: [], empty: "没有匹配的记录" },
+        ];
+        for (const c of cases) {
+          await filterHistoryBy(app, c.filter);
+          const list = await waitFor(async () => ((await listed()).titles.length > 0 || c.expect.length === 0) && listed(), {
+            what: `the list for "${c.filter}"`,
+          });
+          assert.deepEqual([list.titles, list.empty], [c.expect, c.empty], `filter "${c.filter}"`);
+        }
+      } finally {
+        await filterHistoryBy(app, "");
+        await reloadWith(app, { "quillet.language": "en" });
       }
-    } finally {
-      await empty.stop();
-    }
+    });
+
+    test("a click restores the record into the editor and selects the current match, storing nothing", async () => {
+      const before = historyRecords(app).length;
+      await fill(app, "findInput", "text");
+      const entries = await app.driver.findElements(By.css("#historyList .history-item"));
+      await entries[3].click();
+      const now = await shown(app);
+      assert.equal(now.text, "Beta\nbeta text\nthird");
+      assert.deepEqual(now.selection, [10, 14]);
+      assert.equal(now.focused, "editor");
+      assert.match(now.status, timed("Saved"));
+      assert.equal(historyRecords(app).length, before);
+      assert.equal((await listed()).titles.length, records.length);
+    });
+
+    test("the refresh button lists the file as it is now: records that arrived, and a record changed far back", async () => {
+      const arrived = (title, content = title) =>
+        writeFileSync(app.historyFile, historyLine({ time: "2025-01-06 09:00:00", action: "manual", title, content }) + "\n", {
+          flag: "a",
+        });
+      const refreshed = async (what, check) => {
+        await click(app, "refreshHistoryBtn");
+        await waitFor(async () => check(await listed()), { what });
+      };
+      arrived("Arrived later");
+      assert.notEqual((await listed()).titles[0], "Arrived later");
+      await refreshed("the record that arrived", (list) => list.titles[0] === "Arrived later");
+      // A long record keeps the change below far from the end of the file.
+      arrived("Long later", "long ".repeat(2000));
+      await refreshed("the long record", (list) => list.titles[0] === "Long later");
+      writeFileSync(app.historyFile, readFileSync(app.historyFile, "utf8").replace('"title":"Alpha notes"', '"title":"Alpha NOTES"'));
+      await refreshed("the record changed far back", (list) => list.titles.at(-1) === "Alpha NOTES");
+    });
+
+    test("after each save the pane lists what a fresh listing answers, whatever another program did to the file", async () => {
+      const elsewhere = (title) => historyLine({ time: "2025-01-07 10:00:00", action: "copy", title, content: title }) + "\n";
+      const changes = [
+        { name: "nothing", change: () => {} },
+        { name: "a record appended", change: () => writeFileSync(app.historyFile, elsewhere("Appended A"), { flag: "a" }) },
+        {
+          name: "the last record rewritten at the same size",
+          change: () => writeFileSync(app.historyFile, readFileSync(app.historyFile, "utf8").replace(/"title":"Saved 1"/, '"title":"Saved X"')),
+        },
+        { name: "half a record appended", change: () => writeFileSync(app.historyFile, elsewhere("Half").slice(0, 40), { flag: "a" }) },
+        { name: "the file replaced by a shorter one", change: () => writeFileSync(app.historyFile, elsewhere("Only one")) },
+        { name: "the file removed", change: () => rmSync(app.historyFile) },
+        {
+          name: "the file replaced by a full history",
+          change: () => writeFileSync(app.historyFile, Array.from({ length: 500 }, (_, n) => elsewhere(`Filler ${n}`)).join("")),
+        },
+        { name: "nothing, so the oldest record leaves the listing", change: () => {} },
+        {
+          name: "a record appended while a filter is typed",
+          filter: "saved",
+          change: () => writeFileSync(app.historyFile, elsewhere("Appended B"), { flag: "a" }),
+        },
+      ];
+      const pane = () =>
+        app.driver.executeScript(`return [...document.querySelectorAll("#historyList .history-item")].map((entry) =>
+          [entry.querySelector(".history-title").textContent, entry.querySelector(".history-time").textContent]);`);
+      // Every record here holds its title in its content and no filter text in its action.
+      const fresh = async (filter) => {
+        const answer = await app.invoke("list_history");
+        assert.equal(answer.ok, true, answer.error);
+        return answer.value
+          .filter((item) => item.title.toLowerCase().includes(filter))
+          .map((item) => [item.title || titles.blank, item.time]);
+      };
+      for (const [i, c] of changes.entries()) {
+        if (c.filter) await filterHistoryBy(app, c.filter);
+        c.change();
+        await setText(app, `Saved ${i}`);
+        await click(app, "saveBtn");
+        await waitFor(async () => (await pane())[0]?.[0] === `Saved ${i}`, { what: `the save after ${c.name}` });
+        assert.deepEqual(await pane(), await fresh(c.filter ?? ""), `after ${c.name}`);
+      }
+      await filterHistoryBy(app, "");
+      await click(app, "clearBtn");
+    });
+
+    test("with no records the pane shows the empty block in each language", async () => {
+      const cases = [
+        { lang: "zh-CN", heading: "暂无历史记录", line: "粘贴、保存或复制文本后会显示在这里" },
+        { lang: "zh-TW", heading: "暫無歷史紀錄", line: "貼上、儲存或複製文字後會顯示在這裡" },
+        { lang: "en", heading: "No history yet", line: "Text you paste, save or copy will show here" },
+        { lang: "ja", heading: "履歴はまだありません", line: "貼り付け・保存・コピーしたテキストがここに表示されます" },
+        { lang: "ko", heading: "기록이 없습니다", line: "붙여넣기, 저장 또는 복사한 텍스트가 여기에 표시됩니다" },
+      ];
+      const empty = await startIn(engine);
+      try {
+        for (const c of cases) {
+          await reloadWith(empty, { "quillet.language": c.lang });
+          const block = await waitFor(
+            () =>
+              empty.driver.executeScript(`const block = document.querySelector("#historyList .history-empty");
+                return block && [block.querySelector("strong").textContent, block.querySelector("p").textContent];`),
+            { what: `the empty block (${c.lang})` },
+          );
+          assert.deepEqual(block, [c.heading, c.line], c.lang);
+        }
+      } finally {
+        await empty.stop();
+      }
+    });
   });
-});
+}
