@@ -44,7 +44,6 @@
 #include "page/page_life.hpp"
 #include "shell/commands.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/message.hpp"
 #include "shell/window_commands.hpp"
 #include "startup/autostart.hpp"
 
@@ -214,7 +213,7 @@ class PageHost {
       window_.operations.emplace_back("toggle_maximize");
       window_.arguments.emplace_back();
     } else if (service != "start-dragging") {
-      return fail(shell::bridge_error("no such window service"));
+      return fail(std::string(page::kNoWindowService));
     }
     return std::string(json::null);
   }
