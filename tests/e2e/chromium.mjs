@@ -239,9 +239,28 @@ export class ChromiumApp extends App {
     return this.devtools.send("Runtime.evaluate", { expression }).catch(() => {});
   }
 
-  /** From now on the system clipboard holds `text` (null: nothing that is text). */
-  offerClipboard(text) {
+  /**
+   * From now on the system clipboard holds `text`, as the native side reads it (Windows offers
+   * every text as CF_UNICODETEXT, so the X target has no counterpart); `stop()` empties it.
+   */
+  async copyInAnotherProgram(text) {
     this.toNative(`!clipboard ${JSON.stringify(text)}`);
+    return { owns: () => true, stop: () => this.toNative("!clipboard null") };
+  }
+
+  /**
+   * The text the page put on the browser's clipboard, read by the page with a permission it has
+   * only meanwhile (a grant replaces the page's own permissions, writing included).
+   */
+  async clipboardText() {
+    await this.devtools.send("Browser.grantPermissions", { origin: pageOrigin, permissions: ["clipboardReadWrite"] });
+    try {
+      return await this.driver.executeAsyncScript(
+        "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done(String(e)));",
+      );
+    } finally {
+      await this.devtools.send("Browser.resetPermissions");
+    }
   }
 
   /** A native event, as the window or the tray raises it. */

@@ -331,6 +331,17 @@ export class App {
     };
   }
 
+  /** Makes another program the clipboard's owner with `text` (see copyInAnotherProgram). */
+  copyInAnotherProgram(text, target) {
+    return copyInAnotherProgram(this.env, text, target);
+  }
+
+  /** The text on the X clipboard; empty when nothing there offers text (as after copying ""). */
+  async clipboardText() {
+    const targets = await this.x("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS");
+    return targets.split("\n").includes("UTF8_STRING") ? this.x("xclip", "-o", "-selection", "clipboard") : "";
+  }
+
   /** Gives the window's client area this size, as a person's resize does. */
   async resize(width, height) {
     await this.x("xdotool", "windowsize", "--sync", await this.windowId(), width, height);

@@ -264,190 +264,204 @@ for (const engine of engines) {
   });
 }
 
-describe("editor actions and autosave", () => {
-  let app;
-  before(async () => {
-    app = await startInEnglish();
-  });
-  after(async () => {
-    await app?.stop();
-  });
-  beforeEach(async () => {
-    await blankPage(app);
-  });
-
-  test("a run of keystrokes stores one autosave snapshot after the pause, with no find texts", async () => {
-    const clock = await holdAutosaveClock(app);
-    try {
-      const before = historyRecords(app).length;
-      await fill(app, "findInput", "x");
-      await fill(app, "replaceInput", "y");
-      await (await element(app, "editor")).sendKeys("x", "y", "z");
-      assert.deepEqual(await clock.state(), { started: [1800, 1800, 1800], cancelled: 2, pending: 1 });
-      assert.equal((await shown(app)).status, "Editing");
-      assert.equal(historyRecords(app).length, before);
-      await clock.fire();
-      const records = await waitForRecords(app, before + 1);
-      const { action, content, find, replace, replace_count } = records.at(-1);
-      assert.deepEqual({ action, content, find, replace, replace_count }, {
-        action: "autosave", content: "xyz", find: "", replace: "", replace_count: 0,
-      });
-      await waitFor(async () => timed("Saved").test((await shown(app)).status), { what: "the saved status" });
-    } finally {
-      await clock.release();
-    }
-  });
-
-  test("the autosave waits 1800 ms after the last keystroke on the real clock", async () => {
-    const before = historyRecords(app).length;
-    const editor = await element(app, "editor");
-    // The wait is timed from the last keystroke as the page received it: on a busy machine
-    // the driver may report the keystroke sent well after that.
-    await app.driver.executeScript(`document.getElementById("editor").addEventListener("input", () => (window.__lastInput = Date.now()));`);
-    await editor.sendKeys("a", "b");
-    await editor.sendKeys("c");
-    await waitForRecords(app, before + 1);
-    const waited = Date.now() - (await app.driver.executeScript("return window.__lastInput"));
-    assert.ok(waited >= 1700 && waited < 5000, `stored after ${waited} ms`);
-    await new Promise((done) => setTimeout(done, 500));
-    assert.equal(historyRecords(app).length, before + 1);
-    assert.equal(historyRecords(app).at(-1).content, "abc");
-  });
-
-  test("Clear within the pause stores the typed text first, then shows the cleared status without a time", async () => {
-    const clock = await holdAutosaveClock(app);
-    try {
-      const before = historyRecords(app).length;
-      await (await element(app, "editor")).sendKeys("kept");
-      await click(app, "clearBtn");
-      await clock.fire();
-      const now = await shown(app);
-      assert.equal(now.text, "");
-      assert.equal(now.stats, "Chars 0 · Lines 0");
-      const records = await waitForRecords(app, before + 1);
-      await new Promise((done) => setTimeout(done, 300));
-      assert.equal((await shown(app)).status, "Cleared");
-      assert.equal(historyRecords(app).length, before + 1);
-      assert.deepEqual([records.at(-1).action, records.at(-1).content], ["autosave", "kept"]);
-    } finally {
-      await clock.release();
-    }
-  });
-
-  test("Save stores a manual snapshot and lists it without a refresh; blank text is never stored", async () => {
-    const before = historyRecords(app).length;
-    await setText(app, "  \n\t ");
-    await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
-    await click(app, "saveBtn");
-    await new Promise((done) => setTimeout(done, 300));
-    assert.equal(historyRecords(app).length, before);
-    assert.equal((await shown(app)).status, "before");
-
-    await setText(app, "kept by hand\nsecond line");
-    await click(app, "saveBtn");
-    const records = await waitForRecords(app, before + 1);
-    assert.equal(records.at(-1).action, "manual");
-    assert.equal(records.at(-1).content, "kept by hand\nsecond line");
-    await waitFor(
-      async () =>
-        (await app.driver.executeScript("return document.querySelector('#historyList .history-title')?.textContent")) ===
-        "kept by hand second line",
-      { what: "the new record at the top of the list" },
-    );
-    assert.match((await shown(app)).status, timed("Saved"));
-  });
-
-  test("pastes the whole X clipboard, selects the first match and stores a paste snapshot", async () => {
-    // xclip offers its text under UTF8_STRING alone unless told a MIME type, as terminals do.
-    const cases = [
-      { name: "UTF8_STRING only", target: undefined, text: "héllo wörld\nand wörld again" },
-      { name: "UTF-8 text/plain", target: "text/plain;charset=utf-8", text: "tab\there, wörds: 世界" },
-    ];
-    for (const c of cases) {
+for (const engine of engines) {
+  describe(`editor actions and autosave (${engine})`, () => {
+    let app;
+    before(async () => {
+      app = await startInEnglish(engine);
+    });
+    after(async () => {
+      await app?.stop();
+    });
+    beforeEach(async () => {
       await blankPage(app);
+    });
+
+    test("a run of keystrokes stores one autosave snapshot after the pause, with no find texts", async () => {
+      const clock = await holdAutosaveClock(app);
+      try {
+        const before = historyRecords(app).length;
+        await fill(app, "findInput", "x");
+        await fill(app, "replaceInput", "y");
+        await (await element(app, "editor")).sendKeys("x", "y", "z");
+        assert.deepEqual(await clock.state(), { started: [1800, 1800, 1800], cancelled: 2, pending: 1 });
+        assert.equal((await shown(app)).status, "Editing");
+        assert.equal(historyRecords(app).length, before);
+        await clock.fire();
+        const records = await waitForRecords(app, before + 1);
+        const { action, content, find, replace, replace_count } = records.at(-1);
+        assert.deepEqual({ action, content, find, replace, replace_count }, {
+          action: "autosave", content: "xyz", find: "", replace: "", replace_count: 0,
+        });
+        await waitFor(async () => timed("Saved").test((await shown(app)).status), { what: "the saved status" });
+      } finally {
+        await clock.release();
+      }
+    });
+
+    test("the autosave waits 1800 ms after the last keystroke on the real clock", async () => {
       const before = historyRecords(app).length;
-      await setText(app, "old text");
-      await fill(app, "findInput", "wör");
-      const copy = await copyInAnotherProgram(app.env, c.text, c.target);
+      const editor = await element(app, "editor");
+      // The wait is timed from the last keystroke as the page received it: on a busy machine
+      // the driver may report the keystroke sent well after that.
+      await app.driver.executeScript(`document.getElementById("editor").addEventListener("input", () => (window.__lastInput = Date.now()));`);
+      await editor.sendKeys("a", "b");
+      await editor.sendKeys("c");
+      await waitForRecords(app, before + 1);
+      const waited = Date.now() - (await app.driver.executeScript("return window.__lastInput"));
+      assert.ok(waited >= 1700 && waited < 5000, `stored after ${waited} ms`);
+      await new Promise((done) => setTimeout(done, 500));
+      assert.equal(historyRecords(app).length, before + 1);
+      assert.equal(historyRecords(app).at(-1).content, "abc");
+    });
+
+    test("Clear within the pause stores the typed text first, then shows the cleared status without a time", async () => {
+      const clock = await holdAutosaveClock(app);
+      try {
+        const before = historyRecords(app).length;
+        await (await element(app, "editor")).sendKeys("kept");
+        await click(app, "clearBtn");
+        await clock.fire();
+        const now = await shown(app);
+        assert.equal(now.text, "");
+        assert.equal(now.stats, "Chars 0 · Lines 0");
+        const records = await waitForRecords(app, before + 1);
+        await new Promise((done) => setTimeout(done, 300));
+        assert.equal((await shown(app)).status, "Cleared");
+        assert.equal(historyRecords(app).length, before + 1);
+        assert.deepEqual([records.at(-1).action, records.at(-1).content], ["autosave", "kept"]);
+      } finally {
+        await clock.release();
+      }
+    });
+
+    test("Save stores a manual snapshot and lists it without a refresh; blank text is never stored", async () => {
+      const before = historyRecords(app).length;
+      await setText(app, "  \n\t ");
+      await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
+      await click(app, "saveBtn");
+      await new Promise((done) => setTimeout(done, 300));
+      assert.equal(historyRecords(app).length, before);
+      assert.equal((await shown(app)).status, "before");
+
+      await setText(app, "kept by hand\nsecond line");
+      await click(app, "saveBtn");
+      const records = await waitForRecords(app, before + 1);
+      assert.equal(records.at(-1).action, "manual");
+      assert.equal(records.at(-1).content, "kept by hand\nsecond line");
+      await waitFor(
+        async () =>
+          (await app.driver.executeScript("return document.querySelector('#historyList .history-title')?.textContent")) ===
+          "kept by hand second line",
+        { what: "the new record at the top of the list" },
+      );
+      assert.match((await shown(app)).status, timed("Saved"));
+    });
+
+    test("pastes the whole system clipboard, selects the first match and stores a paste snapshot", async () => {
+      // xclip offers its text under UTF8_STRING alone unless told a MIME type, as terminals do.
+      const cases = [
+        { name: "UTF8_STRING only", target: undefined, text: "héllo wörld\nand wörld again" },
+        { name: "UTF-8 text/plain", target: "text/plain;charset=utf-8", text: "tab\there, wörds: 世界" },
+      ];
+      for (const c of cases) {
+        await blankPage(app);
+        const before = historyRecords(app).length;
+        await setText(app, "old text");
+        await fill(app, "findInput", "wör");
+        const copy = await app.copyInAnotherProgram(c.text, c.target);
+        try {
+          await click(app, "pasteBtn");
+          await waitFor(async () => timed("Pasted").test((await shown(app)).status), { what: `pasted status (${c.name})` });
+          const now = await shown(app);
+          assert.equal(now.text, c.text, c.name);
+          assert.deepEqual(now.selection, [c.text.indexOf("wör"), c.text.indexOf("wör") + 3], c.name);
+          assert.equal(now.focused, "editor", c.name);
+          const records = await waitForRecords(app, before + 1);
+          assert.equal(records.at(-1).action, "paste", c.name);
+          assert.equal(records.at(-1).content, c.text, c.name);
+        } finally {
+          copy.stop();
+        }
+      }
+    });
+
+    test("pasting an empty clipboard changes nothing, not even the status line", async () => {
+      const before = historyRecords(app).length;
+      await setText(app, "stays");
+      await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
+      const copy = await app.copyInAnotherProgram("", "text/plain");
       try {
         await click(app, "pasteBtn");
-        await waitFor(async () => timed("Pasted").test((await shown(app)).status), { what: `pasted status (${c.name})` });
-        const now = await shown(app);
-        assert.equal(now.text, c.text, c.name);
-        assert.deepEqual(now.selection, [c.text.indexOf("wör"), c.text.indexOf("wör") + 3], c.name);
-        assert.equal(now.focused, "editor", c.name);
-        const records = await waitForRecords(app, before + 1);
-        assert.equal(records.at(-1).action, "paste", c.name);
-        assert.equal(records.at(-1).content, c.text, c.name);
+        await new Promise((done) => setTimeout(done, 500));
       } finally {
         copy.stop();
       }
-    }
-  });
+      const now = await shown(app);
+      assert.equal(now.text, "stays");
+      assert.equal(now.status, "before");
+      assert.equal(historyRecords(app).length, before);
+    });
 
-  test("pasting an empty clipboard changes nothing, not even the status line", async () => {
-    const before = historyRecords(app).length;
-    await setText(app, "stays");
-    await app.driver.executeScript("document.getElementById('saveState').textContent = 'before'");
-    const copy = await copyInAnotherProgram(app.env, "", "text/plain");
-    try {
-      await click(app, "pasteBtn");
-      await new Promise((done) => setTimeout(done, 500));
-    } finally {
-      copy.stop();
-    }
-    const now = await shown(app);
-    assert.equal(now.text, "stays");
-    assert.equal(now.status, "before");
-    assert.equal(historyRecords(app).length, before);
-  });
+    test("copies the whole text to the system clipboard; an empty editor copies empty text and stores nothing", async () => {
+      const cases = [
+        { text: "résumé ✓\nline two", stored: true },
+        { text: "", stored: false },
+      ];
+      for (const c of cases) {
+        const before = historyRecords(app).length;
+        await setText(app, c.text);
+        await app.driver.executeScript("document.getElementById('editor').setSelectionRange(0, 2)");
+        await click(app, "copyBtn");
+        await waitFor(async () => timed("Copied").test((await shown(app)).status), { what: "copied status" });
+        assert.equal(await app.clipboardText(), c.text, JSON.stringify(c.text));
+        const records = historyRecords(app);
+        assert.equal(records.length, before + (c.stored ? 1 : 0), JSON.stringify(c.text));
+        if (c.stored) assert.deepEqual([records.at(-1).action, records.at(-1).content], ["copy", c.text]);
+      }
+    });
 
-  test("copies the whole text to the X clipboard; an empty editor copies empty text and stores nothing", async () => {
-    const cases = [
-      { text: "résumé ✓\nline two", stored: true },
-      { text: "", stored: false },
-    ];
-    for (const c of cases) {
+    test("a text holding half of a surrogate pair is saved, with U+FFFD in its place", async () => {
       const before = historyRecords(app).length;
-      await setText(app, c.text);
-      await app.driver.executeScript("document.getElementById('editor').setSelectionRange(0, 2)");
-      await click(app, "copyBtn");
-      await waitFor(async () => timed("Copied").test((await shown(app)).status), { what: "copied status" });
-      assert.equal(await clipboardText(app), c.text, JSON.stringify(c.text));
-      const records = historyRecords(app);
-      assert.equal(records.length, before + (c.stored ? 1 : 0), JSON.stringify(c.text));
-      if (c.stored) assert.deepEqual([records.at(-1).action, records.at(-1).content], ["copy", c.text]);
-    }
-  });
+      // Chromedriver refuses a lone surrogate in a script's arguments, so the page makes the texts.
+      await inPage(
+        app,
+        String.raw`const fill = (id, value) => {
+           const field = document.getElementById(id);
+           field.value = value;
+           field.dispatchEvent(new Event("input", { bubbles: true }));
+         };
+         document.getElementById("editor").value = "half \uD83D here, \uDE00 there, whole \uD83D\uDE00";
+         search.runSearch(false);
+         fill("findInput", "\uD83D");
+         fill("replaceInput", "[\uDE00]");`,
+      );
+      await click(app, "replaceAllBtn");
+      // Nor can it bring back the editor's text: only the status is read.
+      const status = () => app.driver.executeScript("return document.getElementById('saveState').textContent");
+      await waitFor(async () => timed("Saved").test(await status()), { what: "the saved status" });
+      const record = (await waitForRecords(app, before + 1)).at(-1);
+      assert.deepEqual(
+        [record.content, record.find, record.replace],
+        ["half [\uFFFD] here, \uFFFD there, whole [\uFFFD]\uFFFD", "\uFFFD", "[\uFFFD]"],
+      );
+    });
 
-  test("a text holding half of a surrogate pair is saved, with U+FFFD in its place", async () => {
-    const before = historyRecords(app).length;
-    await setText(app, "half \uD83D here, \uDE00 there, whole \uD83D\uDE00");
-    await fill(app, "findInput", "\uD83D");
-    await fill(app, "replaceInput", "[\uDE00]");
-    await click(app, "replaceAllBtn");
-    await waitFor(async () => timed("Saved").test((await shown(app)).status), { what: "the saved status" });
-    const record = (await waitForRecords(app, before + 1)).at(-1);
-    assert.deepEqual(
-      [record.content, record.find, record.replace],
-      ["half [\uFFFD] here, \uFFFD there, whole [\uFFFD]\uFFFD", "\uFFFD", "[\uFFFD]"],
-    );
+    test("a failing store shows the page's own text, not the native error", async () => {
+      // A folder where the history file belongs makes the append fail.
+      const failing = await startInEnglish(engine);
+      try {
+        mkdirSync(failing.historyFile, { recursive: true });
+        await setText(failing, "cannot be kept");
+        await click(failing, "saveBtn");
+        await waitFor(async () => (await shown(failing)).status === "Save failed", { what: "the failed status" });
+        assert.equal(await failing.driver.executeScript("return document.getElementById('editor').value"), "cannot be kept");
+      } finally {
+        await failing.stop();
+      }
+    });
   });
-
-  test("a failing store shows the page's own text, not the native error", async () => {
-    // A folder where the history file belongs makes the append fail.
-    const failing = await startInEnglish();
-    try {
-      mkdirSync(failing.historyFile, { recursive: true });
-      await setText(failing, "cannot be kept");
-      await click(failing, "saveBtn");
-      await waitFor(async () => (await shown(failing)).status === "Save failed", { what: "the failed status" });
-      assert.equal(await failing.driver.executeScript("return document.getElementById('editor').value"), "cannot be kept");
-    } finally {
-      await failing.stop();
-    }
-  });
-});
+}
 
 test("a copy another program made stays its own, pasted or not, also after Quillet quits", async () => {
   for (const pasted of [true, false]) {
@@ -501,12 +515,6 @@ function toHex(colour) {
   const numbers = colour.match(/[\d.]+/g).map(Number);
   const srgb = colour.startsWith("color(");
   return "#" + numbers.slice(0, 3).map((n) => Math.round(srgb ? n * 255 : n).toString(16).padStart(2, "0")).join("");
-}
-
-/** The text on the X clipboard; empty when nothing there offers text (as after copying ""). */
-async function clipboardText(app) {
-  const targets = await app.x("xclip", "-o", "-selection", "clipboard", "-t", "TARGETS");
-  return targets.split("\n").includes("UTF8_STRING") ? app.x("xclip", "-o", "-selection", "clipboard") : "";
 }
 
 for (const engine of engines) {
