@@ -20,7 +20,7 @@ NPM_PACKAGE := $(if $(shell command -v npm),,npm)
 # WebView2's engine family, as the Windows page.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver chromium chromium-driver nodejs $(NPM_PACKAGE) ca-certificates xvfb openbox \
 	x11-utils x11-xserver-utils xserver-xorg-video-dummy xdotool wmctrl xclip imagemagick dbus procps unicode-data \
-	trayer python3-gi python3-pyatspi at-spi2-core \
+	trayer python3-gi python3-pyatspi at-spi2-core orca \
 	mutter xwayland kwin-wayland kwin-style-breeze \
 	clang libclang-rt-14-dev desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)
 # The Windows cross build and its tests under Wine (on a private Xvfb desktop).

@@ -3,48 +3,15 @@
 // changes it announces, and the keys as the keyboard sends them, through the desktop.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { historyLine, LineClient, repoRoot, run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
+import { historyLine, LineClient, repoRoot, startApp, stopOnFailure, waitFor } from "./harness.mjs";
 import { click, inPage, pageState, pixelAt, reloadWith, waitForShape } from "./page-tools.mjs";
+import { startAccessibilityBus } from "./screen-reader.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-/**
- * The accessibility bus of the test's desktop, as a desktop session starts it: the bus launcher
- * (which publishes the bus on the X screen and the session bus) and the registry on it. Both are
- * ours and stopped at the end, so nothing of another session is read or used.
- */
-async function startAccessibilityBus() {
-  const runtime = mkdtempSync(join(tmpdir(), "quillet-a11y-"));
-  const env = { ...process.env, XDG_RUNTIME_DIR: runtime };
-  const launcher = spawn("/usr/libexec/at-spi-bus-launcher", ["--launch-immediately"], { env, stdio: "ignore" });
-  const processes = [launcher];
-  const stop = async () => {
-    for (const child of processes.reverse()) {
-      if (child.exitCode === null && child.signalCode === null) {
-        child.kill();
-        await new Promise((done) => child.once("exit", done));
-      }
-    }
-    // Later programs on this desktop must not look for the bus that is gone.
-    await run("xprop", ["-root", "-remove", "AT_SPI_BUS"]).catch(() => {});
-  };
-  await stopOnFailure(async () => {
-    const address = await waitFor(
-      async () => (await run("xprop", ["-root", "AT_SPI_BUS"])).match(/AT_SPI_BUS\(STRING\) = "(.*)"/)?.[1],
-      { what: "the accessibility bus" },
-    );
-    processes.push(spawn("/usr/libexec/at-spi2-registryd", [], { env, stdio: "ignore" }));
-    const hasRegistry = ["--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-      "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.atspi.Registry"];
-    await waitFor(async () => (await run("dbus-send", hasRegistry)).includes("boolean true"), { what: "the registry" });
-  }, stop);
-  return { stop };
-}
 
 /** Drives atspi-probe.py over its line protocol. */
 class Probe extends LineClient {
@@ -183,7 +150,8 @@ describe("for a screen reader and the keyboard", () => {
 
   test("controls are named by their labels, not by what is typed, their value or their placeholder", async () => {
     await app.driver.executeScript(`document.getElementById("findInput").value = "quill";
-      document.getElementById("replaceInput").value = "pen";`);
+      document.getElementById("replaceInput").value = "pen";
+      document.getElementById("historySearch").value = "pears";`);
     const page = (await probe.objects()).byId;
     await inPage(app, "controls.openSettings();");
     const settings = (await probe.objects()).byId;
@@ -198,6 +166,7 @@ describe("for a screen reader and the keyboard", () => {
       {
         find: seen(page.findInput),
         replace: seen(page.replaceInput),
+        historySearch: seen(page.historySearch),
         editor: seen(page.editor),
         pinned: [...seen(page.pinBtn), page.pinBtn?.states.includes("pressed")],
         freed: [...seen(freed), freed?.states.includes("pressed")],
@@ -211,6 +180,7 @@ describe("for a screen reader and the keyboard", () => {
       {
         find: ["entry", "Find", ""],
         replace: ["entry", "Replace", ""],
+        historySearch: ["entry", "Search history", ""],
         editor: ["entry", "Text", ""],
         pinned: ["toggle button", "Pin", "Always on top", true],
         freed: ["toggle button", "Free", "Always on top", false],
@@ -222,7 +192,46 @@ describe("for a screen reader and the keyboard", () => {
         closeDialog: ["dialog", "Close Quillet?", "You can quit now, or keep it as a floating icon."],
       },
     );
-    await app.driver.executeScript(`for (const id of ["findInput", "replaceInput"]) document.getElementById(id).value = "";`);
+    await app.driver.executeScript(`for (const id of ["findInput", "replaceInput", "historySearch"]) document.getElementById(id).value = "";`);
+  });
+
+  test("every control reached by the keyboard shows a ring of at least 3:1 against what is around it, in both looks", async () => {
+    // WCAG's relative luminance of an [r, g, b] pixel, and the contrast of two.
+    const luminance = (rgb) =>
+      rgb.map((c) => c / 255).map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
+        .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+    const contrast = (a, b) => {
+      const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (light + 0.05) / (dark + 0.05);
+    };
+    const controls = [["settingsBtn", false], ["caseInput", false], ["clearBtn", false], ["autostartInput", true]];
+    const seen = [];
+    try {
+      for (const dark of [false, true]) {
+        await app.driver.executeScript("document.body.classList.toggle('dark', arguments[0])", dark);
+        for (const [id, inSettings] of controls) {
+          if (inSettings) await inPage(app, "controls.openSettings();");
+          await app.driver.executeScript("document.getElementById(arguments[0]).focus()", id);
+          // Reached by the keyboard, as a person reaches it: away and back.
+          await keys(app, "shift+Tab", "Tab");
+          const { left, top, width } = await app.driver.executeScript(
+            "const r = document.getElementById(arguments[0]).getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width };", id);
+          const at = await app.geometry();
+          const x = at.x + Math.round(left + width / 2);
+          const file = await app.screenshot(`ring-${id}-${dark ? "dark" : "light"}`);
+          // The ring runs 2 to 4 pixels outside the control, with what the control stands on
+          // showing between the two.
+          const ring = await pixelAt(app, file, [x, at.y + Math.round(top) - 3]);
+          const around = await pixelAt(app, file, [x, at.y + Math.round(top) - 1]);
+          const focused = await app.driver.executeScript("return document.activeElement.id");
+          seen.push([id, dark ? "dark" : "light", focused, contrast(ring, around) >= 3 || `${ring} on ${around}: ${contrast(ring, around).toFixed(2)}`]);
+          if (inSettings) await inPage(app, "controls.closeSettings();");
+        }
+      }
+    } finally {
+      await app.driver.executeScript("document.body.classList.remove('dark')");
+    }
+    assert.deepEqual(seen, [false, true].flatMap((dark) => controls.map(([id]) => [id, dark ? "dark" : "light", id, true])));
   });
 
   test("the floating icon names its keys, and its focus ring lies inside the tile", async () => {

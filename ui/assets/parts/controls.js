@@ -118,12 +118,23 @@ export function setCollapsed(flag) {
   if (!flag && wasCollapsed) (focusBeforeFloat?.isConnected ? focusBeforeFloat : byId("editor")).focus();
 }
 
-// Tab and Shift+Tab go round the open dialog's own controls, never to the page behind it.
-function keepTabInDialog(event) {
+// The controls Tab reaches in `container`, in the order it reaches them.
+function tabStops(container) {
+  return [...container.querySelectorAll("button, select, input, textarea, [tabindex]")].filter(
+    (control) => control.tabIndex >= 0 && !control.disabled && control.getClientRects().length > 0,
+  );
+}
+
+// Tab and Shift+Tab go round the open dialog's own controls, never to the page behind it. In
+// the normal look they go round the page's controls: past the last one the engine would hand
+// the focus to the web view itself, a stop with no name that a screen reader calls "grayed".
+function keepTabInside(event) {
   const dialog = document.querySelector(".modal-backdrop.open .modal");
-  if (dialog === null) return;
-  const controls = [...dialog.querySelectorAll("button, select, input")].filter((control) => !control.disabled);
+  if (dialog === null && collapsed) return;
+  const controls = tabStops(dialog ?? document.querySelector(".shell"));
   const at = controls.indexOf(document.activeElement);
+  const atEnd = event.shiftKey ? at === 0 : at === controls.length - 1;
+  if (dialog === null && !atEnd) return;
   const next = event.shiftKey ? (at <= 0 ? controls.length - 1 : at - 1) : (at + 1) % controls.length;
   event.preventDefault();
   controls[next].focus();
@@ -157,7 +168,7 @@ function onKeyDown(event) {
     copyResult();
   }
   // With Shift held, X11 sends Tab as ISO_Left_Tab, which the engine names by its key code only.
-  if (event.key === "Tab" || event.keyCode === 9) keepTabInDialog(event);
+  if (event.key === "Tab" || event.keyCode === 9) keepTabInside(event);
   if (event.key === "Escape") {
     if (isOpen(byId("settingsDialog"))) closeSettings();
     else if (isOpen(byId("closeDialog"))) closeCloseDialog();

@@ -97,8 +97,10 @@ function drawNewest(added, dropped) {
 const entriesOf = (list) => list.querySelectorAll(".history-item");
 
 // Numbers the drawn entries for a screen reader ("3 of 30") and places the list's one tab
-// stop: on the entry that last had it when it is still drawn, else on the first. When the
-// focus was in the list as it was redrawn, it goes to that entry.
+// stop. While the focus is in the list it stays on the entry it is on, which keeps the stop;
+// otherwise Tab enters the list on the newest entry. Nothing of a redraw may mark an entry
+// selected: the engine reports that as a selection the screen reader follows, away from where
+// the person is working.
 function countEntries(hadFocus) {
   const list = byId("historyList");
   const entries = entriesOf(list);
@@ -108,21 +110,26 @@ function countEntries(hadFocus) {
   entries.forEach((entry, index) => {
     entry.setAttribute("aria-posinset", index + 1);
     entry.setAttribute("aria-setsize", entries.length);
-    if (recordOf.get(entry) === tabStopRecord) stop = entry;
+    if (hadFocus && recordOf.get(entry) === tabStopRecord) stop = entry;
   });
   if (stop === undefined) return;
-  moveTabStop(stop);
+  placeTabStop(stop);
   if (hadFocus) stop.focus();
 }
 
+function placeTabStop(entry) {
+  for (const old of byId("historyList").querySelectorAll('.history-item[tabindex="0"]')) old.tabIndex = -1;
+  entry.tabIndex = 0;
+  tabStopRecord = recordOf.get(entry);
+}
+
+// A move the person makes: the entry moved to is the selected one, and the only one.
 function moveTabStop(entry) {
-  for (const old of byId("historyList").querySelectorAll('.history-item[tabindex="0"]')) {
-    old.tabIndex = -1;
+  for (const old of byId("historyList").querySelectorAll('.history-item[aria-selected="true"]')) {
     old.setAttribute("aria-selected", "false");
   }
-  entry.tabIndex = 0;
+  placeTabStop(entry);
   entry.setAttribute("aria-selected", "true");
-  tabStopRecord = recordOf.get(entry);
 }
 
 function moveWithinList(event) {

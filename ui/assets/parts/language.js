@@ -58,12 +58,30 @@ function addLanguageOptions() {
   byId("languageSelect").append(...options);
 }
 
+// The engine changes the closed select's value on every arrow key; applying each would switch
+// the whole page through languages the person may not read on the way to theirs. A choice
+// made with the keys is applied by Enter or by leaving the select; one made with the pointer
+// (from the open list) at once.
+const choosingKeys = new Set(["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home", "End", "PageUp", "PageDown"]);
+let choosingByKeys = false;
+
+function applyChoice(select) {
+  choosingByKeys = false;
+  if (select.value === storedLanguageChoice()) return;
+  localStorage.setItem(languageKey, select.value);
+  applyLanguage();
+}
+
+function followKeys(event) {
+  if (choosingKeys.has(event.key)) choosingByKeys = true;
+  if (event.key === "Enter") applyChoice(event.target);
+}
+
 /** Offers the languages in the select, and applies a new choice or new system languages. */
 export function initLanguage() {
   addLanguageOptions();
-  on("languageSelect", "change", (event) => {
-    localStorage.setItem(languageKey, event.target.value);
-    applyLanguage();
-  });
+  on("languageSelect", "keydown", followKeys);
+  on("languageSelect", "change", (event) => choosingByKeys || applyChoice(event.target));
+  on("languageSelect", "blur", (event) => choosingByKeys && applyChoice(event.target));
   window.addEventListener("languagechange", () => applyLanguage());
 }

@@ -31,11 +31,19 @@ export async function loadAutostart() {
   updateAutostartControls();
 }
 
-// The checkbox stays disabled while the command runs, so a second switch cannot start; the
-// state asked for is the opposite of the last known one, not the checkbox's own.
+// While the command runs a second switch is refused, but the checkbox stays enabled: a
+// disabled control drops the keyboard focus, and nothing takes it back. The state asked for is
+// the opposite of the last known one, not the checkbox's own.
+let autostartBusy = false;
+
+function refuseWhileBusy(event) {
+  if (autostartBusy) event.preventDefault();
+}
+
 async function toggleAutostart() {
   const checkbox = byId("autostartInput");
-  checkbox.disabled = true;
+  autostartBusy = true;
+  checkbox.setAttribute("aria-busy", "true");
   try {
     autostartEnabled = (await native.setAutostartEnabled(!autostartEnabled)) === true;
     updateAutostartControls();
@@ -45,7 +53,8 @@ async function toggleAutostart() {
     setStatus("autostartFailed");
     console.error("set_autostart_enabled failed:", error);
   } finally {
-    checkbox.disabled = false;
+    autostartBusy = false;
+    checkbox.removeAttribute("aria-busy");
   }
 }
 
@@ -61,6 +70,7 @@ export function initSettings() {
     localStorage.setItem(darkModeKey, String(event.target.checked));
     applyTheme();
   });
+  on("autostartInput", "click", refuseWhileBusy);
   on("autostartInput", "change", toggleAutostart);
   onLanguageApplied(updateAutostartControls);
 }

@@ -1,0 +1,217 @@
+// What a person hears from the real screen reader, Orca, while working with real keys: every
+// status spoken once, the focus always on a control Orca can name, and nothing the page redraws
+// pulling Orca away from where the person is.
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { after, before, describe, test } from "node:test";
+
+import { freshHome, historyLine, startApp, stopOnFailure, waitFor } from "./harness.mjs";
+import { fill, historyRecords, inPage } from "./page-tools.mjs";
+import { Orca, startAccessibilityBus } from "./screen-reader.mjs";
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Oldest first, as the file holds them.
+const history = [
+  { time: "2025-01-05 14:00:00", action: "paste", title: "apples and pears", content: "apples and pears" },
+  { time: "2025-01-05 14:05:00", action: "manual", title: "a newer note", content: "a newer note" },
+];
+
+function homeWithHistory() {
+  const home = freshHome();
+  const dataDir = `${home}/.local/share/local.quillet.desktop`;
+  mkdirSync(dataDir, { recursive: true });
+  writeFileSync(`${dataDir}/history.jsonl`, history.map((record) => historyLine(record) + "\n").join(""));
+  return home;
+}
+
+const page = (app) =>
+  app.driver.executeScript(`const editor = document.getElementById("editor");
+    const focused = document.activeElement;
+    const shown = { focused: focused.id || focused.tagName, text: editor.value, lang: document.documentElement.lang };
+    if (focused.hasAttribute("aria-posinset")) shown.position = focused.getAttribute("aria-posinset");
+    return shown;`);
+
+/**
+ * Puts the page in the state a row starts from: English, `text` in the editor, `find`, the
+ * settings open or closed, the focus on `focus`.
+ */
+async function prepare(app, { text = "", find = "", focus = "editor", settings = false }) {
+  await inPage(app, `await snapshots.flushAutosave();
+    if (args[3]) controls.openSettings(); else controls.closeSettings();
+    if (localStorage.getItem("quillet.language") !== null) {
+      localStorage.removeItem("quillet.language");
+      language.applyLanguage();
+    }
+    document.getElementById("editor").value = args[0];
+    search.runSearch(false);`, text, find, focus, settings);
+  await fill(app, "findInput", find);
+  await app.driver.executeScript("document.getElementById(arguments[0]).focus()", focus);
+}
+
+// Orca 43 presents, of what this engine reports, focus, state and text-caret changes; it
+// reads no live region, no name or description change and no alert of a WebKitGTK page. The
+// statuses are shown in live regions, which Windows screen readers read; here they are not
+// heard yet.
+const statusUnheard = "Orca 43 reads no live region of a WebKitGTK page";
+
+// Each row: where it starts, the keys pressed on the keyboard (a text is typed; `until` waits
+// for Orca to say something before the next key), what Orca must say (each once) and must not
+// say, and what the page must show afterwards.
+const rows = [
+  {
+    name: "typing lands every key in the editor and the store, and the history list stays silent",
+    start: { text: "" },
+    keys: [{ type: "fox and hound" }],
+    heard: [],
+    unheard: ["History", "List", "apples", "newer note", "Wrapping"],
+    page: { focused: "editor", text: "fox and hound" },
+    stored: "fox and hound",
+  },
+  {
+    name: "Ctrl+Enter is heard as copied",
+    start: { text: "fox and hound" },
+    keys: ["ctrl+Return"],
+    heard: ["Copied"],
+    unheard: ["History"],
+    page: { focused: "editor", text: "fox and hound" },
+    todo: statusUnheard,
+  },
+  {
+    name: "Tab enters the history list on the newest entry",
+    start: { text: "", focus: "historySearch" },
+    keys: ["Tab"],
+    heard: ["fox and hound"],
+    unheard: ["newer note"],
+    page: { focused: "BUTTON", text: "", position: "1" },
+  },
+  {
+    name: "Enter in the find field is heard as the match it moved to",
+    start: { text: "one two one", find: "one", focus: "findInput" },
+    keys: ["Return"],
+    heard: ["2/2 matches"],
+    page: { focused: "findInput", text: "one two one" },
+    todo: statusUnheard,
+  },
+  {
+    name: "Clear is heard as cleared",
+    start: { text: "some text", focus: "clearBtn" },
+    keys: ["space"],
+    heard: ["Cleared"],
+    page: { focused: "clearBtn", text: "" },
+    todo: statusUnheard,
+  },
+  {
+    name: "Tab from the last control wraps to the first, and Shift+Tab back",
+    start: { text: "", focus: "clearBtn" },
+    keys: ["Tab", { until: "Pin" }, "shift+Tab"],
+    heard: ["Pin", "Clear"],
+    unheard: ["grayed"],
+    page: { focused: "clearBtn", text: "" },
+  },
+  {
+    name: "Shift+Tab into the editor is heard as Text, and the next key lands in it",
+    start: { text: "", focus: "pasteBtn" },
+    keys: ["shift+Tab", { until: "Text" }, { type: "d" }],
+    heard: ["Text"],
+    unheard: ["No more", "Wrapping"],
+    page: { focused: "editor", text: "d" },
+    todo: "Orca 43 presents this focus only now and then: it drops it after a caret event, or speaks nothing for it",
+  },
+  {
+    name: "the autostart switch is heard checked and keeps the focus",
+    start: { settings: true, focus: "autostartInput" },
+    keys: ["space"],
+    heard: ["checked"],
+    page: { focused: "autostartInput", text: "" },
+  },
+  {
+    name: "an arrow in the language list changes no text until the list is left",
+    start: { settings: true, focus: "languageSelect" },
+    keys: ["Down"],
+    heard: [],
+    page: { focused: "languageSelect", text: "" },
+  },
+  {
+    name: "leaving the language list applies the language chosen in it",
+    start: { settings: true, focus: "languageSelect" },
+    keys: ["Down", "Tab"],
+    heard: [],
+    page: { focused: "darkModeInput", text: "", lang: "zh-CN" },
+  },
+];
+
+async function press(app, orca, mark, keys) {
+  for (const key of keys) {
+    if (typeof key === "string") await app.x("xdotool", "key", "--clearmodifiers", key);
+    else if (key.type) await app.x("xdotool", "type", "--delay", "120", key.type);
+    else await waitFor(() => orca.utterances().slice(mark).some((line) => line.includes(key.until)), { what: `Orca to say ${key.until}` }).catch(() => {});
+    await sleep(150);
+  }
+}
+
+/** What Orca said since `mark`, once each wanted text was heard or after a while without it. */
+async function heardSince(orca, mark, wanted) {
+  const said = () => orca.utterances().slice(mark);
+  await waitFor(() => wanted.every((text) => said().some((line) => line.includes(text))), {
+    timeoutMs: 8000,
+    what: `Orca to say ${JSON.stringify(wanted)}`,
+  }).catch(() => {});
+  // What must not be heard may come a little later.
+  await sleep(1500);
+  return said();
+}
+
+describe("with the screen reader Orca", () => {
+  let bus;
+  let app;
+  let orca;
+  before(async () => {
+    // As a person has it: the screen reader runs before the program starts.
+    bus = await startAccessibilityBus();
+    orca = await stopOnFailure(() => Orca.start(), () => bus.stop());
+    app = await stopOnFailure(() => startApp({ home: homeWithHistory(), env: { LANGUAGE: "en" } }), async () => {
+      await orca.stop();
+      await bus.stop();
+    });
+    await stopOnFailure(async () => {
+      await waitFor(() => app.driver.executeScript("return document.querySelectorAll('.history-item').length === 2"), {
+        what: "the two entries of the history",
+      });
+      await app.x("xdotool", "windowactivate", "--sync", await app.windowId());
+    }, async () => {
+      await app.stop();
+      await orca.stop();
+      await bus.stop();
+    });
+  });
+  after(async () => {
+    await orca?.stop();
+    await app?.stop();
+    await bus?.stop();
+  });
+
+  for (const row of rows) {
+    test(row.name, { todo: row.todo }, async () => {
+      await prepare(app, row.start);
+      await sleep(1000);
+      const mark = orca.utterances().length;
+      await press(app, orca, mark, row.keys);
+      // The stored line is waited for, and compared below with what was typed.
+      if (row.stored) await waitFor(() => historyRecords(app).at(-1)?.content === row.stored).catch(() => {});
+      const said = await heardSince(orca, mark, row.heard);
+      console.log(`${row.name}: Orca said ${JSON.stringify(said)}`);
+      const times = (text) => said.filter((line) => line.includes(text)).length;
+      assert.deepEqual(
+        {
+          heard: row.heard.map((text) => [text, times(text)]),
+          unheard: (row.unheard ?? []).filter((text) => times(text) > 0),
+          page: await page(app),
+          stored: row.stored && historyRecords(app).at(-1)?.content,
+        },
+        { heard: row.heard.map((text) => [text, 1]), unheard: [], page: { lang: "en", ...row.page }, stored: row.stored },
+        `Orca said ${JSON.stringify(said)}`,
+      );
+    });
+  }
+});
