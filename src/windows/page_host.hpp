@@ -36,6 +36,9 @@ class PageHost : public platform::EventSink {
   // runs, once: when the page is done, after page::kLastSaveWait at most, or at once when
   // there is no page to ask. A quit already under way runs `end` at once.
   virtual void quit(std::function<void()> end) { end(); }
+  // Tells `changed` false when the page stops responding (once for each spell of it, from the
+  // message loop) and true when it answers again.
+  virtual void watch_responsiveness(std::function<void(bool responsive)> changed) { (void)changed; }
   // What a request to close the window does now.
   [[nodiscard]] virtual page::CloseStep close_step() const { return page::CloseStep::ask_the_page; }
 };

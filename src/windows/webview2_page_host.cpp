@@ -62,6 +62,8 @@ bool shows_own_page(std::string_view uri) { return page::is_of_origin(uri, page:
 constexpr wchar_t kHostProperty[] = L"quillet.page-host";
 // The last save's timer, among the window's timers.
 constexpr UINT_PTR kLastSaveTimer = 0x5175;
+// Tells of a page that stopped responding from the message loop, not from inside the engine's event.
+constexpr UINT_PTR kStoppedRespondingTimer = 0x5176;
 
 }  // namespace
 
@@ -72,6 +74,7 @@ WebView2PageHost::~WebView2PageHost() {
   *alive_ = false;
   if (window_ != nullptr && ::IsWindow(window_)) {
     ::KillTimer(window_, kLastSaveTimer);
+    ::KillTimer(window_, kStoppedRespondingTimer);
     ::RemovePropW(window_, kHostProperty);
   }
   if (controller_) controller_->Close();
@@ -226,9 +229,10 @@ Status WebView2PageHost::keep_to_the_page() {
                                               .Get(),
                                           &token));
   }
-  // A page process that ended or hangs is replaced by loading the page again, which then says
-  // it was restarted; without the browser process there is no web view left, and the program
-  // ends.
+  // A page process that ended is replaced by loading the page again, which then says it was
+  // restarted; one that hangs is only busy (a long script, a loaded system) and keeps its page
+  // and text: the user chooses to wait or quit. Without the browser process there is no web
+  // view left, and the program ends.
   check(view_->add_ProcessFailed(
       callback<ICoreWebView2ProcessFailedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
@@ -236,9 +240,10 @@ Status WebView2PageHost::keep_to_the_page() {
             args->get_ProcessFailedKind(&kind);
             if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
               fail_late("the web view's browser process has ended");
-            } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-                       kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+            } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
               process_ended();
+            } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+              page_stopped_responding();
             }
             return S_OK;
           })
@@ -326,6 +331,7 @@ Status WebView2PageHost::inject_bridge_then_navigate() {
 
 void WebView2PageHost::answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
   const std::string frame = taken_text([args](LPWSTR* text) { return args->TryGetWebMessageAsString(text); });
+  page_answered();
   const auto message = page::read_web_message(frame);
   if (!message) return;
   if (!shows_own_page(taken_text([args](LPWSTR* source) { return args->get_Source(source); }))) {
@@ -367,8 +373,31 @@ void WebView2PageHost::emit(std::string_view event) {
 // The page is gone with its process: it comes back once, and a quit waits for it no longer.
 void WebView2PageHost::process_ended() {
   page_ready_ = false;
+  page_answered();
   finish_quit();
   if (life_.process_ended() && view_) view_->Navigate(wide(page::restarted_address(entry_address())).c_str());
+}
+
+// The engine raises this again every few seconds until the page answers: the user is asked
+// once for each spell.
+void WebView2PageHost::page_stopped_responding() {
+  if (unresponsive_ || life_.quitting()) return;
+  unresponsive_ = true;
+  ::SetTimer(window_, kStoppedRespondingTimer, USER_TIMER_MINIMUM, &on_stopped_responding);
+}
+
+void CALLBACK WebView2PageHost::on_stopped_responding(HWND window, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(window, timer);
+  auto* host = static_cast<WebView2PageHost*>(::GetPropW(window, kHostProperty));
+  if (host != nullptr && host->unresponsive_ && host->responsiveness_changed_) host->responsiveness_changed_(false);
+}
+
+void WebView2PageHost::page_answered() {
+  if (std::exchange(unresponsive_, false) && responsiveness_changed_) responsiveness_changed_(true);
+}
+
+void WebView2PageHost::watch_responsiveness(std::function<void(bool responsive)> changed) {
+  responsiveness_changed_ = std::move(changed);
 }
 
 void WebView2PageHost::quit(std::function<void()> end) {
@@ -382,9 +411,7 @@ void WebView2PageHost::quit(std::function<void()> end) {
 }
 
 page::CloseStep WebView2PageHost::close_step() const {
-  // The engine reports a page that stops responding itself (ProcessFailed), and it is then
-  // loaded again: a page that is there counts as responsive.
-  return life_.on_close_request(true);
+  return life_.on_close_request(!unresponsive_);
 }
 
 void WebView2PageHost::finish_quit() {

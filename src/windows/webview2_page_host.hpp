@@ -49,6 +49,7 @@ class WebView2PageHost final : public PageHost {
   [[nodiscard]] Status outcome() const override;
   void emit(std::string_view event) override;
   void quit(std::function<void()> end) override;
+  void watch_responsiveness(std::function<void(bool responsive)> changed) override;
   [[nodiscard]] page::CloseStep close_step() const override;
 
  private:
@@ -67,6 +68,10 @@ class WebView2PageHost final : public PageHost {
   void serve_request(ICoreWebView2WebResourceRequestedEventArgs* args);
   void page_loaded();
   void process_ended();
+  // A spell of the page not responding starts; its end is page_answered().
+  void page_stopped_responding();
+  void page_answered();
+  static void CALLBACK on_stopped_responding(HWND window, UINT message, UINT_PTR timer, DWORD time);
   // Ends the quit under way, if any: its last save is done, or no longer waited for.
   void finish_quit();
   static void CALLBACK on_last_save_overdue(HWND window, UINT message, UINT_PTR timer, DWORD time);
@@ -83,6 +88,8 @@ class WebView2PageHost final : public PageHost {
   bool page_ready_ = false;
   std::vector<std::string> pending_events_;
   page::PageLife life_;
+  std::function<void(bool)> responsiveness_changed_;
+  bool unresponsive_ = false;
   // What ends the program once the page has stored what it holds; the page answers the
   // "quitting" event asked under `last_save_ask_`.
   std::function<void()> end_;

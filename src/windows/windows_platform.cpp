@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include "windows/not_responding_dialog.hpp"
 #include "windows/start_failure.hpp"
 #include "windows/system_paths.hpp"
 #include "windows/text.hpp"
@@ -45,9 +46,9 @@ platform::WindowEventHandlers WindowsPlatform::with_quit(platform::WindowEventHa
       case page::CloseStep::quit:
         quit();
         break;
-      // The engine reports a page that stops responding itself (it is loaded again), so a page
-      // that is there answers: the program is asked.
       case page::CloseStep::ask_natively:
+        ask_whether_to_quit();
+        break;
       case page::CloseStep::ask_the_page:
         if (!answer || answer()) quit();
         break;
@@ -55,6 +56,14 @@ platform::WindowEventHandlers WindowsPlatform::with_quit(platform::WindowEventHa
     return false;
   };
   return handlers;
+}
+
+void WindowsPlatform::ask_whether_to_quit() {
+  if (not_responding_ != nullptr) {
+    ::SetForegroundWindow(not_responding_);
+    return;
+  }
+  if (win32::ask_whether_to_quit(window_.handle(), &not_responding_)) quit();
 }
 
 void WindowsPlatform::quit() {
@@ -72,6 +81,13 @@ WindowsPlatform::~WindowsPlatform() { ::SetConsoleCtrlHandler(&on_console_contro
 Status WindowsPlatform::create_window() {
   if (auto created = window_.create(); !created) return created;
   ::SetConsoleCtrlHandler(&on_console_control, TRUE);
+  page_->watch_responsiveness([this](bool responsive) {
+    if (!responsive) {
+      ask_whether_to_quit();
+    } else if (not_responding_ != nullptr) {
+      dismiss_as_wait(not_responding_);
+    }
+  });
   return page_->attach(window_.handle(), handle_message_);
 }
 

@@ -45,6 +45,9 @@ class WindowsPlatform final : public platform::Platform {
   // A close request goes ahead as the page's state and the program's answer say (see
   // PageHost::close_step); it never closes the window itself, the quit does.
   platform::WindowEventHandlers with_quit(platform::WindowEventHandlers handlers);
+  // The page does not respond: the user chooses to wait for it or to quit, in one box however
+  // often this is asked.
+  void ask_whether_to_quit();
   // Ends the program once the page has stored what it holds (bounded).
   void quit();
   // The system ends the program: the quit, waited for here, since the system ends the process
@@ -58,6 +61,8 @@ class WindowsPlatform final : public platform::Platform {
   RunKeyStore autostart_store_;
   Win32FileAccess files_;
   NativeWindow window_;
+  // The box asking about a page that does not respond, while it is up.
+  HWND not_responding_ = nullptr;
   // After the window, so the icon leaves the notification area before the window goes.
   std::unique_ptr<TrayIcon> tray_;
 };

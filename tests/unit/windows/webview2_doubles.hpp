@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -219,6 +220,24 @@ class ResourceRequestedArgs final
 class WebViewDouble final
     : public Double<NotImplementedICoreWebView2_4, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3, ICoreWebView2_4> {
  public:
+  ~WebViewDouble() override { resume(); }
+
+  // The page's process stops responding. As WebView2.idl says of ProcessFailed: "Unresponsiveness
+  // | ... will run every few seconds until the process becomes responsive again"; here every
+  // `every_ms` (few seconds would make slow tests), from the thread's message loop.
+  void hang(UINT every_ms) {
+    raise_unresponsive();
+    hang_timer_ = ::SetTimer(nullptr, 0, every_ms, &on_hang_timer);
+    hanging()[hang_timer_] = this;
+  }
+  void resume() {
+    if (hang_timer_ == 0) return;
+    ::KillTimer(nullptr, hang_timer_);
+    hanging().erase(std::exchange(hang_timer_, 0));
+  }
+  // How often the unresponsive kind was raised; read by a test's other thread.
+  std::atomic<int> unresponsive_raised = 0;
+
   ComPtr<SettingsDouble> settings = make_double<SettingsDouble>();
   // In the order the page host asked: "filter <uri> <context>", "script", "navigate <uri>",
   // "reload".
@@ -287,6 +306,21 @@ class WebViewDouble final
   QUILLET_KEPT_HANDLER(WebResourceRequested, resource_requested, ICoreWebView2WebResourceRequestedEventHandler)
   QUILLET_KEPT_HANDLER(WebMessageReceived, message_received, ICoreWebView2WebMessageReceivedEventHandler)
 #undef QUILLET_KEPT_HANDLER
+
+ private:
+  static std::map<UINT_PTR, WebViewDouble*>& hanging() {
+    static std::map<UINT_PTR, WebViewDouble*> doubles;
+    return doubles;
+  }
+  static void CALLBACK on_hang_timer(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (auto found = hanging().find(timer); found != hanging().end()) found->second->raise_unresponsive();
+  }
+  void raise_unresponsive() {
+    ++unresponsive_raised;
+    process_failed->Invoke(
+        this, make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE).Get());
+  }
+  UINT_PTR hang_timer_ = 0;
 };
 
 class ControllerDouble final : public Double<NotImplementedICoreWebView2Controller, ICoreWebView2Controller> {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "shell/dispatcher.hpp"
 #include "webview2_doubles.hpp"
 #include "window_support.hpp"
+#include "windows/not_responding_dialog.hpp"
 #include "windows/windows_platform.hpp"
 
 namespace quillet::win32 {
@@ -400,11 +403,86 @@ TEST_F(PageHostTest, AShownPageLostAgainIsLoadedAgainAgain) {
   for (int time = 1; time <= 2; ++time) {
     view().calls.clear();
     view().process_failed->Invoke(
-        &view(), make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE).Get());
+        &view(), make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED).Get());
     EXPECT_EQ(view().calls, std::vector<std::string>{"navigate http://quillet.localhost/index.html?restarted"})
         << "time " << time;
     complete_navigation("http://quillet.localhost/index.html?restarted", true);
   }
+}
+
+// The boxes asking about a page that does not respond, shown now.
+int not_responding_boxes() {
+  int shown = 0;
+  for (HWND box = ::FindWindowExW(nullptr, nullptr, L"#32770", kNotRespondingTitle); box != nullptr;
+       box = ::FindWindowExW(nullptr, box, L"#32770", kNotRespondingTitle)) {
+    shown += ::IsWindowVisible(box) ? 1 : 0;
+  }
+  return shown;
+}
+
+// Plays the user on a thread of its own while the test's thread runs the box: waits for the box,
+// lets the engine raise its event `repeats` more times meanwhile, notes the most boxes seen up
+// at once, and clicks `button`. Without a box it closes `window`, so a run waiting for the box ends.
+std::thread answer_box(const WebViewDouble& view, HWND window, int repeats, int button, std::atomic<int>& most_boxes) {
+  return std::thread([&view, window, repeats, button, &most_boxes] {
+    HWND box = nullptr;
+    for (int waited = 0; waited < 10000 && box == nullptr; waited += 20) {
+      ::Sleep(20);
+      box = testing::dialog_of(::GetCurrentProcessId(), kNotRespondingTitle);
+    }
+    if (box == nullptr) {
+      ::PostMessageW(window, WM_CLOSE, 0, 0);
+      return;
+    }
+    const int until = view.unresponsive_raised + repeats;
+    for (int waited = 0; waited < 10000 && view.unresponsive_raised < until; waited += 20) {
+      most_boxes = std::max(most_boxes.load(), not_responding_boxes());
+      ::Sleep(20);
+    }
+    ::PostMessageW(::GetDlgItem(box, button), BM_CLICK, 0, 0);
+  });
+}
+
+constexpr int kWaitButton = 100;
+constexpr int kQuitButton = 101;
+
+// "The ProcessFailed event will continue to be raised every few seconds until the renderer
+// process has become responsive again. ... the application might show UI for the user to decide
+// to keep waiting" (WebView2.idl, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE).
+// A busy page keeps its document and text: the user is asked in one box for each spell, and
+// Wait keeps the page.
+TEST_F(PageHostTest, APageThatStopsRespondingIsKeptAndTheUserIsAskedOnceForEachSpell) {
+  start_and_load();
+  view().calls.clear();
+  for (int spell = 1; spell <= 2; ++spell) {
+    std::atomic<int> most_boxes = 0;
+    std::thread user = answer_box(view(), system->window_handle(), 3, kWaitButton, most_boxes);
+    const int before = view().unresponsive_raised;
+    view().hang(30);
+    // The box comes and goes while the engine repeats its event; the spell goes on after Wait.
+    EXPECT_TRUE(pump_until([&] { return view().unresponsive_raised >= before + 10; })) << "spell " << spell;
+    user.join();
+    EXPECT_EQ(most_boxes, 1) << "spell " << spell << ": one box, never stacked";
+    EXPECT_EQ(not_responding_boxes(), 0) << "spell " << spell << ": Wait closed it and the repeats ask no more";
+    EXPECT_EQ(view().calls, std::vector<std::string>{}) << "spell " << spell << ": the page is not loaded again";
+    EXPECT_NE(system->window_handle(), nullptr);
+    // It answers again: the next spell asks anew.
+    view().resume();
+    send(R"(c1:{"cmd":"echo","args":{"text":"back"}})");
+  }
+}
+
+TEST_F(PageHostTest, QuitInTheBoxAboutAPageThatDoesNotRespondEndsTheProgramWithoutAFailure) {
+  start_and_load();
+  std::atomic<int> most_boxes = 0;
+  std::thread user = answer_box(view(), system->window_handle(), 1, kQuitButton, most_boxes);
+  view().hang(30);
+  const Status ran = system->run();
+  user.join();
+  EXPECT_EQ(most_boxes, 1);
+  EXPECT_EQ(ran, Status());
+  EXPECT_EQ(system->window_handle(), nullptr);
+  EXPECT_EQ(view().calls.back(), std::string("navigate ") + kOwnPage) << "the page was not loaded again";
 }
 
 // Every way the program is asked to end tells the page it is quitting, waits until the page
