@@ -9,7 +9,8 @@ import { createInterface } from "node:readline";
 import { after, before, describe, test } from "node:test";
 
 import { pageHostBinary, startChromium } from "./chromium.mjs";
-import { stopOnFailure, waitFor } from "./harness.mjs";
+import { waitFor } from "./harness.mjs";
+import { click, press } from "./page-tools.mjs";
 
 describe("the native half of the page's host in Chromium", () => {
   let host;
@@ -134,5 +135,33 @@ describe("the Windows page in Chromium", () => {
       window.quillet.listen("close-choice-requested", () => window.__heard++).then(() => done());`);
     app.emit("close-choice-requested");
     await waitFor(async () => (await app.driver.executeScript("return window.__heard")) === 1, { what: "the event" });
+    // The page opened its close dialog on it; the next test starts without.
+    await press(app, "ESCAPE");
+  });
+
+  test("gives a Windows screen reader every control named, the statuses live, the pin as a toggle and modal dialogs", async () => {
+    const controls = new Set(["button", "textbox", "searchbox", "checkbox", "combobox", "listbox", "option", "link", "switch"]);
+    const unnamed = (tree) => tree.filter((node) => controls.has(node.role) && !node.name.trim()).map((node) => node.id || node.role);
+    const node = (tree, id) => tree.find((entry) => entry.id === id);
+    const page = await app.accessibilityTree();
+    assert.deepEqual(unnamed(page), []);
+    for (const id of ["saveState", "stats", "matches"]) {
+      assert.deepEqual([node(page, id)?.role, node(page, id)?.properties.live], ["status", "polite"], id);
+    }
+    assert.deepEqual([node(page, "pinBtn")?.role, node(page, "pinBtn")?.properties.pressed], ["button", "true"]);
+    const dialogs = [
+      { name: "settings", open: () => click(app, "settingsBtn") },
+      { name: "close", open: () => app.emit("close-choice-requested") },
+    ];
+    const dialogIn = async () => (await app.accessibilityTree()).filter((entry) => entry.role === "dialog");
+    for (const dialog of dialogs) {
+      await dialog.open();
+      const [shown] = await waitFor(async () => (await dialogIn()).length === 1 && dialogIn(), { what: `the ${dialog.name} dialog` });
+      assert.equal(shown.properties.modal, true, dialog.name);
+      assert.notEqual(shown.name, "", dialog.name);
+      assert.deepEqual(unnamed(await app.accessibilityTree()), [], dialog.name);
+      await press(app, "ESCAPE");
+      await waitFor(async () => (await dialogIn()).length === 0, { what: `the ${dialog.name} dialog to close` });
+    }
   });
 });

@@ -273,6 +273,31 @@ export class ChromiumApp extends App {
     await this.devtools.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: false });
   }
 
+  /**
+   * What a Windows screen reader is given of the page (WebView2 hands on Chromium's tree): the
+   * nodes the tree does not leave out, each with its role, name, properties by name and the id
+   * of the element it stands for.
+   */
+  async accessibilityTree() {
+    const { nodes } = await this.devtools.send("Accessibility.getFullAXTree");
+    const shown = nodes.filter((node) => !node.ignored);
+    return Promise.all(
+      shown.map(async (node) => ({
+        role: node.role?.value,
+        name: node.name?.value ?? "",
+        properties: Object.fromEntries((node.properties ?? []).map(({ name, value }) => [name, value.value])),
+        id: node.backendDOMNodeId === undefined ? "" : await this.elementId(node.backendDOMNodeId),
+      })),
+    );
+  }
+
+  async elementId(backendNodeId) {
+    const { node } = await this.devtools.send("DOM.describeNode", { backendNodeId });
+    const attributes = node.attributes ?? [];
+    const at = attributes.indexOf("id");
+    return at % 2 === 0 ? attributes[at + 1] : "";
+  }
+
   /** Runs a tool (on the files this app makes); resolves with its standard output. */
   async x(command, ...args) {
     return run(command, args.map(String));
