@@ -114,11 +114,13 @@ BOOL WINAPI on_console_control(DWORD kind) {
 }
 
 NativeWindow::NativeWindow(const WindowConfig& config, platform::WindowEventHandlers handlers,
-                           std::function<void()> focus_gained, std::function<void()> end_requested)
+                           std::function<void()> focus_gained, std::function<void()> end_requested,
+                           std::function<void()> destroying)
     : config_(config),
       handlers_(std::move(handlers)),
       focus_gained_(std::move(focus_gained)),
       end_requested_(std::move(end_requested)),
+      destroying_(std::move(destroying)),
       min_size_{static_cast<double>(config.min_width), static_cast<double>(config.min_height)},
       decorated_(config.decorated) {}
 
@@ -199,6 +201,7 @@ LRESULT NativeWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_DESTROY:
+      if (destroying_) destroying_();
       ::PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:

@@ -32,9 +32,11 @@ class NativeWindow final : public platform::Window {
   // the system ends the program: the session ends (logoff, shutdown, restart), or a console's
   // Ctrl+C, Ctrl+Break, close, logoff or shutdown reached it (on_console_control). The system
   // ends the process once a session's end has been answered, so it returns only once the
-  // program is ready to end.
+  // program is ready to end. `destroying` runs as the window is destroyed, while it still
+  // exists (WM_DESTROY).
   NativeWindow(const WindowConfig& config, platform::WindowEventHandlers handlers,
-               std::function<void()> focus_gained = {}, std::function<void()> end_requested = {});
+               std::function<void()> focus_gained = {}, std::function<void()> end_requested = {},
+               std::function<void()> destroying = {});
   NativeWindow(const NativeWindow&) = delete;
   NativeWindow& operator=(const NativeWindow&) = delete;
   ~NativeWindow() override;
@@ -90,6 +92,7 @@ class NativeWindow final : public platform::Window {
   platform::WindowEventHandlers handlers_;
   std::function<void()> focus_gained_;
   std::function<void()> end_requested_;
+  std::function<void()> destroying_;
   HWND hwnd_ = nullptr;
   platform::Size min_size_;  // logical
   platform::FrameExtents last_frame_;  // physical, as last seen while decorated

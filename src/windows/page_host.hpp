@@ -39,6 +39,8 @@ class PageHost : public platform::EventSink {
   // Tells `changed` false when the page stops responding (once for each spell of it, from the
   // message loop) and true when it answers again.
   virtual void watch_responsiveness(std::function<void(bool responsive)> changed) { (void)changed; }
+  // The window is being destroyed: the page's view closes while its parent is still there.
+  virtual void close_view() {}
   // What a request to close the window does now.
   [[nodiscard]] virtual page::CloseStep close_step() const { return page::CloseStep::ask_the_page; }
 };

@@ -77,21 +77,47 @@ WebView2PageHost::~WebView2PageHost() {
     ::KillTimer(window_, kStoppedRespondingTimer);
     ::RemovePropW(window_, kHostProperty);
   }
-  if (controller_) controller_->Close();
+  close_view();
 }
 
 Status WebView2PageHost::attach(HWND window, platform::MessageHandler handle_message) {
   window_ = window;
   ::SetPropW(window_, kHostProperty, this);
   handle_message_ = std::move(handle_message);
+  if (const HRESULT started = create_environment(); FAILED(started)) {
+    return fail(failure_text("the web view cannot be created", started));
+  }
+  return {};
+}
+
+HRESULT WebView2PageHost::create_environment() {
   auto done = callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [this, alive = alive_](HRESULT result, ICoreWebView2Environment* environment) {
         return *alive ? environment_created(result, environment) : S_OK;
       });
-  if (const HRESULT started = create_environment_(options_.user_data_folder, done.Get()); FAILED(started)) {
-    return fail(failure_text("the web view cannot be created", started));
+  return create_environment_(options_.user_data_folder, done.Get());
+}
+
+// The window is going: the view goes first, while its parent is still there, and no handler
+// of it runs after this.
+void WebView2PageHost::close_view() {
+  for (const auto& remove : std::exchange(registrations_, {})) remove();
+  view_.Reset();
+  page_ready_ = false;
+  if (auto controller = std::exchange(controller_, nullptr)) controller->Close();
+}
+
+template <class Source, class Handler>
+HRESULT WebView2PageHost::add_handler(Source* source,
+                                      HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+                                      HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken),
+                                      Handler* handler) {
+  EventRegistrationToken token{};
+  const HRESULT added = (source->*add)(handler, &token);
+  if (SUCCEEDED(added)) {
+    registrations_.emplace_back([source = ComPtr<Source>(source), remove, token] { (source.Get()->*remove)(token); });
   }
-  return {};
+  return added;
 }
 
 HRESULT WebView2PageHost::environment_created(HRESULT result, ICoreWebView2Environment* environment) {
@@ -111,6 +137,15 @@ HRESULT WebView2PageHost::environment_created(HRESULT result, ICoreWebView2Envir
 }
 
 HRESULT WebView2PageHost::controller_created(HRESULT result, ICoreWebView2Controller* controller) {
+  // The window went while the view was being made (a quit, the session's end): nothing failed.
+  if (result == E_ABORT) return S_OK;
+  // A runtime update may have removed the version the environment used; a new one takes the
+  // latest. The same environment options can only fail again.
+  if (FAILED(result) && result != HRESULT_FROM_WIN32(ERROR_INVALID_STATE) && !creation_retried_) {
+    creation_retried_ = true;
+    environment_.Reset();
+    if (const HRESULT started = create_environment(); SUCCEEDED(started)) return S_OK;
+  }
   if (FAILED(result) || controller == nullptr) {
     fail_late(failure_text("the web view cannot be created", FAILED(result) ? result : E_POINTER));
     return S_OK;
@@ -167,14 +202,14 @@ Status WebView2PageHost::apply_settings() {
 }
 
 Status WebView2PageHost::keep_to_the_page() {
-  EventRegistrationToken token{};
   HRESULT failed = S_OK;
   const auto check = [&failed](HRESULT result) {
     if (FAILED(result) && SUCCEEDED(failed)) failed = result;
   };
   // Only our own page is ever shown: a navigation elsewhere (a clicked link, a dropped file, a
   // script) is cancelled, in the page and in any frame of it.
-  check(view_->add_NavigationStarting(
+  check(add_handler(view_.Get(), &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+
       callback<ICoreWebView2NavigationStartingEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             if (!shows_own_page(taken_text([args](LPWSTR* uri) { return args->get_Uri(uri); }))) {
@@ -184,17 +219,17 @@ Status WebView2PageHost::keep_to_the_page() {
             page_ready_ = false;
             return S_OK;
           })
-          .Get(),
-      &token));
-  check(view_->add_FrameNavigationStarting(
+          .Get()));
+  check(add_handler(view_.Get(), &ICoreWebView2::add_FrameNavigationStarting, &ICoreWebView2::remove_FrameNavigationStarting,
+
       callback<ICoreWebView2NavigationStartingEventHandler>(
           [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             if (shows_own_page(taken_text([args](LPWSTR* uri) { return args->get_Uri(uri); }))) return S_OK;
             return args->put_Cancel(TRUE);
           })
-          .Get(),
-      &token));
-  check(view_->add_NavigationCompleted(
+          .Get()));
+  check(add_handler(view_.Get(), &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
+
       callback<ICoreWebView2NavigationCompletedEventHandler>(
           [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
             BOOL success = FALSE;
@@ -204,36 +239,36 @@ Status WebView2PageHost::keep_to_the_page() {
             }
             return S_OK;
           })
-          .Get(),
-      &token));
+          .Get()));
   // Handled without a window given: none opens.
-  check(view_->add_NewWindowRequested(callback<ICoreWebView2NewWindowRequestedEventHandler>(
+  check(add_handler(view_.Get(), &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
+callback<ICoreWebView2NewWindowRequestedEventHandler>(
                                           [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
                                             return args->put_Handled(TRUE);
                                           })
-                                          .Get(),
-                                      &token));
+                                          .Get()));
   // The page asks for no permission: it reads the clipboard through the window shell.
-  check(view_->add_PermissionRequested(callback<ICoreWebView2PermissionRequestedEventHandler>(
+  check(add_handler(view_.Get(), &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
+callback<ICoreWebView2PermissionRequestedEventHandler>(
                                            [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
                                              return args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
                                            })
-                                           .Get(),
-                                       &token));
+                                           .Get()));
   if (auto downloads = query<ICoreWebView2_4>(view_.Get())) {
-    check(downloads->add_DownloadStarting(callback<ICoreWebView2DownloadStartingEventHandler>(
+    check(add_handler(downloads.Get(), &ICoreWebView2_4::add_DownloadStarting, &ICoreWebView2_4::remove_DownloadStarting,
+callback<ICoreWebView2DownloadStartingEventHandler>(
                                               [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
                                                 args->put_Handled(TRUE);
                                                 return args->put_Cancel(TRUE);
                                               })
-                                              .Get(),
-                                          &token));
+                                              .Get()));
   }
   // A page process that ended is replaced by loading the page again, which then says it was
   // restarted; one that hangs is only busy (a long script, a loaded system) and keeps its page
   // and text: the user chooses to wait or quit. Without the browser process there is no web
   // view left, and the program ends.
-  check(view_->add_ProcessFailed(
+  check(add_handler(view_.Get(), &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+
       callback<ICoreWebView2ProcessFailedEventHandler>(
           [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
             COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
@@ -247,8 +282,7 @@ Status WebView2PageHost::keep_to_the_page() {
             }
             return S_OK;
           })
-          .Get(),
-      &token));
+          .Get()));
   if (FAILED(failed)) return fail(failure_text("the web view's navigation cannot be guarded", failed));
   return {};
 }
@@ -260,15 +294,14 @@ Status WebView2PageHost::serve_page_files() {
       FAILED(added)) {
     return fail(failure_text("the page's files cannot be served", added));
   }
-  EventRegistrationToken token{};
-  if (const HRESULT added = view_->add_WebResourceRequested(
+  if (const HRESULT added = add_handler(view_.Get(), &ICoreWebView2::add_WebResourceRequested, &ICoreWebView2::remove_WebResourceRequested,
+
           callback<ICoreWebView2WebResourceRequestedEventHandler>(
               [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
                 serve_request(args);
                 return S_OK;
               })
-              .Get(),
-          &token);
+              .Get());
       FAILED(added)) {
     return fail(failure_text("the page's files cannot be served", added));
   }
@@ -291,15 +324,14 @@ void WebView2PageHost::serve_request(ICoreWebView2WebResourceRequestedEventArgs*
 }
 
 Status WebView2PageHost::connect_bridge() {
-  EventRegistrationToken token{};
-  if (const HRESULT added = view_->add_WebMessageReceived(
+  if (const HRESULT added = add_handler(view_.Get(), &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+
           callback<ICoreWebView2WebMessageReceivedEventHandler>(
               [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
                 answer_web_message(args);
                 return S_OK;
               })
-              .Get(),
-          &token);
+              .Get());
       FAILED(added)) {
     return fail(failure_text("the page's messages cannot be received", added));
   }

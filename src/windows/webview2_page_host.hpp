@@ -51,10 +51,16 @@ class WebView2PageHost final : public PageHost {
   void quit(std::function<void()> end) override;
   void watch_responsiveness(std::function<void(bool responsive)> changed) override;
   [[nodiscard]] page::CloseStep close_step() const override;
+  void close_view() override;
 
  private:
   HRESULT environment_created(HRESULT result, ICoreWebView2Environment* environment);
+  HRESULT create_environment();
   HRESULT controller_created(HRESULT result, ICoreWebView2Controller* controller);
+  // Adds `handler` to `source` with `add`, keeping its removal with `remove` for close_view().
+  template <class Source, class Handler>
+  HRESULT add_handler(Source* source, HRESULT (STDMETHODCALLTYPE Source::*add)(Handler*, EventRegistrationToken*),
+                      HRESULT (STDMETHODCALLTYPE Source::*remove)(EventRegistrationToken), Handler* handler);
   Status set_up_view();
   Status apply_settings();
   Status keep_to_the_page();
@@ -85,6 +91,9 @@ class WebView2PageHost final : public PageHost {
   Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
   Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller_;
   Microsoft::WRL::ComPtr<ICoreWebView2> view_;
+  std::vector<std::function<void()>> registrations_;
+  // A failed creation of the controller is tried once more, from a new environment.
+  bool creation_retried_ = false;
   bool page_ready_ = false;
   std::vector<std::string> pending_events_;
   page::PageLife life_;

@@ -36,7 +36,8 @@ WindowsPlatform::WindowsPlatform(const AppConfig& config, std::unique_ptr<PageHo
       handle_message_(std::move(handle_message)),
       window_(
           config.window, with_page_following(with_quit(std::move(handlers)), *page_),
-          [page = page_.get()] { page->take_focus(); }, [this] { end_now(); }) {}
+          [page = page_.get()] { page->take_focus(); }, [this] { end_now(); },
+          [page = page_.get()] { page->close_view(); }) {}
 
 platform::WindowEventHandlers WindowsPlatform::with_quit(platform::WindowEventHandlers handlers) {
   handlers.close_requested = [this, answer = std::move(handlers.close_requested)] {

@@ -6,6 +6,7 @@
 // NotImplemented bases), so a call the doubles do not expect shows as a failure.
 
 #include <WebView2.h>
+#include <commctrl.h>
 #include <webview2_iids.hpp>
 #include <webview2_not_implemented.hpp>
 #include <windows.h>
@@ -290,10 +291,19 @@ class WebViewDouble final
     return S_OK;
   }
 
+  // The events whose handlers were removed, in order.
+  std::vector<std::string> removed;
+
 #define QUILLET_KEPT_HANDLER(event, member, Handler)                                         \
   HRESULT STDMETHODCALLTYPE add_##event(Handler* handler, EventRegistrationToken* token) override { \
     member = handler;                                                                         \
     token->value = 1;                                                                         \
+    return S_OK;                                                                              \
+  }                                                                                           \
+  HRESULT STDMETHODCALLTYPE remove_##event(EventRegistrationToken token) override {            \
+    if (token.value != 1 || !member) return E_INVALIDARG;                                     \
+    member = nullptr;                                                                         \
+    removed.emplace_back(#event);                                                             \
     return S_OK;                                                                              \
   }
   QUILLET_KEPT_HANDLER(NavigationStarting, navigation_starting, ICoreWebView2NavigationStartingEventHandler)
@@ -331,6 +341,9 @@ class ControllerDouble final : public Double<NotImplementedICoreWebView2Controll
   int focus_moves = 0;
   int position_notices = 0;
   bool closed = false;
+  // The window the view was made in, and whether it still existed when the view was closed.
+  HWND parent = nullptr;
+  bool parent_there_at_close = false;
 
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override { return give(view, out); }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
@@ -351,6 +364,7 @@ class ControllerDouble final : public Double<NotImplementedICoreWebView2Controll
   }
   HRESULT STDMETHODCALLTYPE Close() override {
     closed = true;
+    parent_there_at_close = ::IsWindow(parent) != FALSE;
     return S_OK;
   }
 };
@@ -360,11 +374,22 @@ class EnvironmentDouble final : public Double<NotImplementedICoreWebView2Environ
   HWND parent = nullptr;
   ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> controller_wanted;
 
+  ~EnvironmentDouble() override { stop_watching_parent(); }
+
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND window, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) override {
     parent = window;
     controller_wanted = done;
+    ::SetWindowSubclass(window, &abort_when_destroyed, reinterpret_cast<UINT_PTR>(this), 0);
     return S_OK;
+  }
+
+  // Finishes the controller's creation with `result` (the controller in the window the view
+  // was asked for, or none).
+  void complete_controller(HRESULT result, ControllerDouble* controller) {
+    stop_watching_parent();
+    if (controller != nullptr) controller->parent = parent;
+    std::exchange(controller_wanted, nullptr)->Invoke(result, controller);
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** out) override {
@@ -378,6 +403,19 @@ class EnvironmentDouble final : public Double<NotImplementedICoreWebView2Environ
       response->body.append(buffer, read);
     }
     return give(response, out);
+  }
+
+ private:
+  // "The creation will fail with E_ABORT if parentWindow is destroyed before the creation is
+  // finished. If this is caused by a call to DestroyWindow, the creation completed handler will
+  // be invoked before DestroyWindow returns" (WebView2.idl, CreateCoreWebView2Controller).
+  static LRESULT CALLBACK abort_when_destroyed(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR self,
+                                               DWORD_PTR) {
+    if (message == WM_DESTROY) reinterpret_cast<EnvironmentDouble*>(self)->complete_controller(E_ABORT, nullptr);
+    return ::DefSubclassProc(window, message, wparam, lparam);
+  }
+  void stop_watching_parent() {
+    if (parent != nullptr) ::RemoveWindowSubclass(parent, &abort_when_destroyed, reinterpret_cast<UINT_PTR>(this));
   }
 };
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -66,6 +67,7 @@ class PageHostTest : public ::testing::Test {
         [this](const std::wstring& folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
           user_data_folder = folder;
           environment_wanted = done;
+          ++environments_made;
           return creation_result;
         },
         WebView2PageHost::Options{L"C:\\profile", false, "index.html", longest_answer});
@@ -87,7 +89,7 @@ class PageHostTest : public ::testing::Test {
     ASSERT_TRUE(environment_wanted);
     environment_wanted->Invoke(S_OK, environment.Get());
     ASSERT_TRUE(environment->controller_wanted);
-    environment->controller_wanted->Invoke(S_OK, controller.Get());
+    environment->complete_controller(S_OK, controller.Get());
   }
 
   // Starts, lets the bridge script in, and loads the page.
@@ -121,6 +123,7 @@ class PageHostTest : public ::testing::Test {
   HRESULT creation_result = S_OK;
   std::wstring user_data_folder;
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> environment_wanted;
+  int environments_made = 0;
   ComPtr<EnvironmentDouble> environment = make_double<EnvironmentDouble>();
   ComPtr<ControllerDouble> controller = make_double<ControllerDouble>();
   WebView2PageHost* host = nullptr;
@@ -346,7 +349,7 @@ TEST_F(PageHostTest, TheViewTakesTheFocusTheWindowGotBeforeTheViewExisted) {
     ::SetFocus(system->window_handle());
     ASSERT_EQ(::GetFocus(), system->window_handle()) << c.focused;
     if (!c.environment_first) environment_wanted->Invoke(S_OK, environment.Get());
-    environment->controller_wanted->Invoke(S_OK, controller.Get());
+    environment->complete_controller(S_OK, controller.Get());
     EXPECT_EQ(controller->focus_moves, 1) << c.focused;
   }
 }
@@ -559,7 +562,7 @@ TEST_F(PageHostTest, AFailureReportedLateEndsTheRunWithItsReason) {
       {"controller",
        [](PageHostTest& t) {
          t.environment_wanted->Invoke(S_OK, t.environment.Get());
-         t.environment->controller_wanted->Invoke(E_FAIL, nullptr);
+         t.environment->complete_controller(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), nullptr);
        },
        "the web view cannot be created: "},
       {"browser process",
@@ -582,6 +585,84 @@ TEST_F(PageHostTest, AFailureReportedLateEndsTheRunWithItsReason) {
     ASSERT_FALSE(ran) << c.name;
     EXPECT_TRUE(ran.error().starts_with(c.reason_start)) << c.name << ": " << ran.error();
   }
+}
+
+// "The app should retry CreateCoreWebView2Controller upon failure, unless the error code is
+// HRESULT_FROM_WIN32(ERROR_INVALID_STATE). ... it is recommended that the app restarts from
+// creating a new WebView2 Environment" (WebView2.idl, CreateCoreWebView2Controller).
+TEST_F(PageHostTest, AFailedCreationIsTriedOnceMoreFromANewEnvironmentUnlessTheStateIsWrong) {
+  struct Case {
+    const char* name;
+    HRESULT first;
+    std::optional<HRESULT> second;  // nothing: not tried again
+    bool shown;
+  };
+  const Case cases[] = {
+      {"a failure, then the view", E_FAIL, S_OK, true},
+      {"two failures", E_FAIL, E_UNEXPECTED, false},
+      {"the wrong state", HRESULT_FROM_WIN32(ERROR_INVALID_STATE), std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    environment = make_double<EnvironmentDouble>();
+    controller = make_double<ControllerDouble>();
+    build();
+    environments_made = 0;
+    ASSERT_EQ(system->create_window(), Status()) << c.name;
+    environment_wanted->Invoke(S_OK, environment.Get());
+    environment->complete_controller(c.first, nullptr);
+    EXPECT_EQ(environments_made, c.second ? 2 : 1) << c.name;
+    if (c.second && environments_made == 2) {
+      auto fresh = make_double<EnvironmentDouble>();
+      environment_wanted->Invoke(S_OK, fresh.Get());
+      fresh->complete_controller(*c.second, *c.second == S_OK ? controller.Get() : nullptr);
+    }
+    if (c.shown) {
+      EXPECT_TRUE(view().script_added) << c.name << ": the page is on its way";
+      EXPECT_EQ(host->outcome(), Status()) << c.name;
+      continue;
+    }
+    const Status ran = system->run();
+    ASSERT_FALSE(ran) << c.name;
+    EXPECT_TRUE(ran.error().starts_with("the web view cannot be created: ")) << c.name << ": " << ran.error();
+  }
+}
+
+// Destroying the window while the view is being made completes the creation with E_ABORT
+// inside DestroyWindow (the environment double does as WebView2.idl says): a quit then, or the
+// session's end seconds after an autostart, is no failure.
+TEST_F(PageHostTest, AQuitWhileTheViewIsBeingCreatedEndsWithoutAFailure) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> ask_to_end;
+  };
+  const Case cases[] = {
+      {"the window closes", [](HWND window) { ::PostMessageW(window, WM_CLOSE, 0, 0); }},
+      {"the session ends", [](HWND window) { ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); }},
+  };
+  for (const auto& c : cases) {
+    environment = make_double<EnvironmentDouble>();
+    build();
+    ASSERT_EQ(system->create_window(), Status()) << c.name;
+    environment_wanted->Invoke(S_OK, environment.Get());
+    c.ask_to_end(system->window_handle());
+    EXPECT_EQ(system->run(), Status()) << c.name;
+    EXPECT_EQ(system->window_handle(), nullptr) << c.name;
+  }
+}
+
+// "It is best practice to explicitly run Close to avoid any accidental cycle of references
+// between the WebView and the app code" (WebView2.idl, ICoreWebView2Controller::Close): the view
+// closes, its handlers removed, while its window is still there.
+TEST_F(PageHostTest, TheViewClosesWithoutItsHandlersBeforeItsWindowGoes) {
+  start_and_load();
+  ::DestroyWindow(system->window_handle());
+  EXPECT_TRUE(controller->closed);
+  EXPECT_TRUE(controller->parent_there_at_close);
+  std::vector<std::string> removed = view().removed;
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{"DownloadStarting", "FrameNavigationStarting", "NavigationCompleted",
+                                               "NavigationStarting", "NewWindowRequested", "PermissionRequested",
+                                               "ProcessFailed", "WebMessageReceived", "WebResourceRequested"}));
 }
 
 TEST_F(PageHostTest, AFailureToStartCreatingIsAFailureAtStart) {
