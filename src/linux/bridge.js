@@ -26,6 +26,7 @@
     startDragging: () => answered(services.postMessage("start-dragging")),
     toggleMaximize: () => answered(services.postMessage("toggle-maximize")),
     readClipboardText: () => answered(services.postMessage("read-clipboard-text")),
+    announce: (text) => answered(services.postMessage("announce " + text)),
   };
   Object.defineProperty(api, "__deliver", { value: deliver });
   // The engine's own first-contentful-paint mark: the first frame with content on screen,

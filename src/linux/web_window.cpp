@@ -205,6 +205,7 @@ WebWindow::~WebWindow() {
   for (const guint source : signal_sources_) g_source_remove(source);
   if (answer_watch_ != 0) g_source_remove(answer_watch_);
   if (window_.gtk_window() != nullptr) gtk_widget_destroy(GTK_WIDGET(window_.gtk_window()));
+  if (announcer_ != nullptr) g_object_unref(announcer_);
 }
 
 WebKitWebContext* WebWindow::create_context() {
@@ -346,7 +347,27 @@ WindowServices WebWindow::window_services() {
       {"toggle-maximize", answering_null([this](std::string_view) { toggle_maximize(); })},
       {"first-paint", answering_null(first_paint_reporter())},
       {"read-clipboard-text", read_clipboard_text},
+      {"announce", answering_null([this](std::string_view text) { announce(text); })},
   };
+}
+
+// Orca reads no live region of a WebKitGTK page, nor any change of a page object's name or
+// description (the engine reports none); it speaks a notification of the window's own that
+// comes into view. The page's status is told that way: a label no container shows, named by
+// the text, a notification of the window, reported as showing anew for each text.
+void WebWindow::announce(std::string_view text) {
+  GtkWindow* window = window_.gtk_window();
+  if (window == nullptr) return;
+  if (announcer_ == nullptr) {
+    announcer_ = GTK_WIDGET(g_object_ref_sink(gtk_label_new("")));
+    AtkObject* accessible = gtk_widget_get_accessible(announcer_);
+    atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
+    atk_object_set_parent(accessible, gtk_widget_get_accessible(GTK_WIDGET(window)));
+  }
+  gtk_label_set_text(GTK_LABEL(announcer_), std::string(text).c_str());
+  AtkObject* accessible = gtk_widget_get_accessible(announcer_);
+  atk_object_notify_state_change(accessible, ATK_STATE_SHOWING, FALSE);
+  atk_object_notify_state_change(accessible, ATK_STATE_SHOWING, TRUE);
 }
 
 void WebWindow::start_dragging() {

@@ -43,6 +43,7 @@ class WebWindow {
   WindowServices window_services();
   void start_dragging();
   void toggle_maximize();
+  void announce(std::string_view text);
 
   std::string page_entry() const;
   void on_close_request();
@@ -67,6 +68,8 @@ class WebWindow {
   int ending_signal_ = 0;
   guint answer_watch_ = 0;
   GtkWidget* not_responding_ = nullptr;
+  // The window's own notification that announce() shows to screen readers; in no container.
+  GtkWidget* announcer_ = nullptr;
   std::vector<guint> signal_sources_;
 };
 

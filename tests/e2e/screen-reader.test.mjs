@@ -49,22 +49,16 @@ async function prepare(app, { text = "", find = "", focus = "editor", settings =
   await app.driver.executeScript("document.getElementById(arguments[0]).focus()", focus);
 }
 
-// Orca 43 presents, of what this engine reports, focus, state and text-caret changes; it
-// reads no live region, no name or description change and no alert of a WebKitGTK page. The
-// statuses are shown in live regions, which Windows screen readers read; here they are not
-// heard yet.
-const statusUnheard = "Orca 43 reads no live region of a WebKitGTK page";
-
 // Each row: where it starts, the keys pressed on the keyboard (a text is typed; `until` waits
 // for Orca to say something before the next key), what Orca must say (each once) and must not
 // say, and what the page must show afterwards.
 const rows = [
   {
-    name: "typing lands every key in the editor and the store, and the history list stays silent",
+    name: "typing lands every key in the editor and the store, the pause is heard as saved, and the history list stays silent",
     start: { text: "" },
     keys: [{ type: "fox and hound" }],
-    heard: [],
-    unheard: ["History", "List", "apples", "newer note", "Wrapping"],
+    heard: ["Saved"],
+    unheard: ["History", "List", "apples", "newer note", "Wrapping", "Editing"],
     page: { focused: "editor", text: "fox and hound" },
     stored: "fox and hound",
   },
@@ -75,7 +69,6 @@ const rows = [
     heard: ["Copied"],
     unheard: ["History"],
     page: { focused: "editor", text: "fox and hound" },
-    todo: statusUnheard,
   },
   {
     name: "Tab enters the history list on the newest entry",
@@ -91,7 +84,6 @@ const rows = [
     keys: ["Return"],
     heard: ["2/2 matches"],
     page: { focused: "findInput", text: "one two one" },
-    todo: statusUnheard,
   },
   {
     name: "Clear is heard as cleared",
@@ -99,7 +91,6 @@ const rows = [
     keys: ["space"],
     heard: ["Cleared"],
     page: { focused: "clearBtn", text: "" },
-    todo: statusUnheard,
   },
   {
     name: "Tab from the last control wraps to the first, and Shift+Tab back",
@@ -119,10 +110,10 @@ const rows = [
     todo: "Orca 43 presents this focus only now and then: it drops it after a caret event, or speaks nothing for it",
   },
   {
-    name: "the autostart switch is heard checked and keeps the focus",
+    name: "the autostart switch is heard checked with its status, and keeps the focus",
     start: { settings: true, focus: "autostartInput" },
     keys: ["space"],
-    heard: ["checked"],
+    heard: ["checked", "Launch at startup enabled"],
     page: { focused: "autostartInput", text: "" },
   },
   {

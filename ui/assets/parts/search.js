@@ -5,6 +5,7 @@ import { countLineBreaks, lineCount } from "../logic/lines.js";
 import { countMatches, findMatches, NO_MATCHES, replaceMatches } from "../logic/matching.js";
 import { translate } from "../logic/translate.js";
 import { byId, on, writeLive } from "../platform/dom.js";
+import * as native from "../platform/native.js";
 import { onLanguageApplied } from "./language.js";
 import { replaceEditorText } from "./editor-text.js";
 import { hideMatch, initMatchHighlight, showMatch } from "./match-highlight.js";
@@ -122,6 +123,8 @@ export function stepMatch(step, effect = SELECT) {
   if (effect === SHOW) showCurrentMatch();
   else selectCurrentMatch();
   updateStatusBar();
+  // A step is asked for: its match is told, also when it is the one already shown.
+  native.announce(matchLabel());
 }
 
 // Enter and Shift+Enter in the find field, and F3 and Shift+F3 wherever the focus is in the

@@ -4,14 +4,23 @@ import * as native from "../platform/native.js";
 import { timeStamp, translate } from "../logic/translate.js";
 import { onLanguageApplied } from "./language.js";
 
+// The status line is a live region for the screen readers that read one; the others are told
+// each new status once. "Editing" is shown on every key typed and told to none: the typist
+// knows, and it would cut off the echo of the key.
+function show(text, told) {
+  if (byId("saveState").textContent === text) return;
+  writeLive(byId("saveState"), text);
+  if (told) native.announce(text);
+}
+
 /** Shows the text of `key` in the status line. */
 export function setStatus(key) {
-  writeLive(byId("saveState"), translate(key));
+  show(translate(key), key !== "editing");
 }
 
 /** Shows the text of `key` followed by the time of day. */
 export function setTimedStatus(key, values = {}) {
-  writeLive(byId("saveState"), translate(key, values) + " · " + timeStamp());
+  show(translate(key, values) + " · " + timeStamp(), true);
 }
 
 /** A new language starts the status line afresh at "ready". */

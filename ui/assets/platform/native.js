@@ -49,6 +49,13 @@ export const wasRestarted = () => new URLSearchParams(window.location.search).ha
  */
 export const readClipboardText = () => window.quillet.readClipboardText();
 
+/**
+ * Has the window shell tell `text` to a screen reader that reads no live region of this page
+ * (Orca in WebKitGTK). Where the shell offers no such thing (WebView2, whose screen readers
+ * read the live regions) it does nothing; a failure changes nothing either.
+ */
+export const announce = (text) => Promise.resolve(window.quillet.announce?.(text)).catch(() => {});
+
 /** Moves the window with the pointer, as the window manager's own title bar would. */
 export const startDragging = () => window.quillet.startDragging();
 export const toggleMaximize = () => window.quillet.toggleMaximize();
