@@ -11,6 +11,7 @@
 //        !clipboard <JSON text>       what the system clipboard holds from now on
 //        !emit <event>                the window or tray raises an event
 //        !close                       the window is asked to close
+//        !quit                        the program is asked to end (the session ends, Ctrl+C)
 //   out: {"post":<JSON value>}        PostWebMessageAsJson
 //        {"response":…}               the answer to !request, its body in base64
 //        {"navigate":<address>}       Navigate
@@ -186,6 +187,8 @@ class PageHost {
       events_.emit(rest);
     } else if (name == "close") {
       close_requested();
+    } else if (name == "quit") {
+      quit();
     }
   }
 

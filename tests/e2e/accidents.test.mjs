@@ -12,7 +12,7 @@ import { pathToFileURL } from "node:url";
 import { By } from "selenium-webdriver";
 
 import { historyLine, repoRoot, run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
-import { altF4, clickOnScreen, pageState, screenCentre } from "./page-tools.mjs";
+import { altF4, clickOnScreen, pageState, screenCentre, startIn } from "./page-tools.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -23,11 +23,14 @@ const historyContents = (app) =>
 
 /** Types `text` into the editor with real keys, as a person does; done once the editor shows it. */
 async function typeIntoEditor(app, text) {
-  await clickOnScreen(app, "editor");
-  await app.x("xdotool", "type", "--delay", "40", text);
-  await waitFor(async () => (await app.driver.findElement(By.id("editor")).getAttribute("value")) === text, {
-    what: "the typed text in the editor",
-  });
+  const editor = await app.driver.findElement(By.id("editor"));
+  if (app.engine === "chromium") {
+    await editor.sendKeys(text);
+  } else {
+    await clickOnScreen(app, "editor");
+    await app.x("xdotool", "type", "--delay", "40", text);
+  }
+  await waitFor(async () => (await editor.getAttribute("value")) === text, { what: "the typed text in the editor" });
 }
 
 /** The state letter of a process (R, S, T for stopped, Z for ended), or null once it is gone. */
@@ -61,26 +64,43 @@ async function webProcess(app) {
   );
 }
 
+/** The close dialog's Quit, once a close request opened it. */
+async function quitInCloseDialog(app) {
+  await waitFor(async () => (await pageState(app)).close.open, { what: "the close dialog" });
+  // Clicked from a timer: the window goes while the driver would wait for its click's answer.
+  await app.driver.executeScript("setTimeout(() => document.getElementById('closeAppBtn').click(), 0)");
+}
+
 const quitWays = [
   {
+    engine: "webkit",
     way: "Quit in the close dialog",
     status: 0,
     quit: async (app) => {
       await altF4(app);
-      await waitFor(async () => (await pageState(app)).close.open, { what: "the close dialog" });
-      // Clicked from a timer: the window goes while the driver would wait for its click's answer.
-      await app.driver.executeScript("setTimeout(() => document.getElementById('closeAppBtn').click(), 0)");
+      await quitInCloseDialog(app);
     },
   },
   // As the shell that started it reports an end by each signal.
-  { way: "SIGTERM", status: 143, quit: (app) => process.kill(app.pid, "SIGTERM") },
-  { way: "SIGINT", status: 130, quit: (app) => process.kill(app.pid, "SIGINT") },
-  { way: "SIGHUP", status: 129, quit: (app) => process.kill(app.pid, "SIGHUP") },
+  { engine: "webkit", way: "SIGTERM", status: 143, quit: (app) => process.kill(app.pid, "SIGTERM") },
+  { engine: "webkit", way: "SIGINT", status: 130, quit: (app) => process.kill(app.pid, "SIGINT") },
+  { engine: "webkit", way: "SIGHUP", status: 129, quit: (app) => process.kill(app.pid, "SIGHUP") },
+  {
+    engine: "chromium",
+    way: "Quit in the close dialog",
+    status: 0,
+    quit: async (app) => {
+      app.requestClose();
+      await quitInCloseDialog(app);
+    },
+  },
+  // The session's end, or a console's Ctrl+C or close, on Windows.
+  { engine: "chromium", way: "an end asked of the program", status: 0, quit: (app) => app.quit() },
 ];
 
-for (const { way, status, quit } of quitWays) {
-  test(`the last words typed are stored when the program ends by ${way} 0.3 s later`, async () => {
-    const app = await startApp();
+for (const { engine, way, status, quit } of quitWays) {
+  test(`the last words typed are stored when the program ends by ${way} 0.3 s later (${engine})`, async () => {
+    const app = await startIn(engine);
     try {
       const words = `the last words before ${way}`;
       await typeIntoEditor(app, words);
@@ -99,36 +119,69 @@ async function screenTexts(app) {
   return (await app.x(join(repoRoot, "tests", "e2e", "screen-texts.py"), app.pid)).split("\n");
 }
 
-test("a page whose web process was killed comes back, says so, shows the newest snapshot and can be closed", async () => {
-  const app = await startApp();
-  try {
-    await app.driver.findElement(By.id("editor")).sendKeys("kept before the crash");
-    await app.driver.findElement(By.id("saveBtn")).click();
-    await waitFor(() => historyContents(app).length === 1, { what: "the saved snapshot" });
-    const first = await webProcess(app);
+const pageCrashes = [
+  {
+    engine: "webkit",
+    // Answers a check that the page came back in a new process.
+    crash: async (app) => {
+      const first = await webProcess(app);
+      process.kill(first, "SIGKILL");
+      return async () => assert.notEqual(await webProcess(app), first);
+    },
+    // The driver's session ends with the page's process: the texts are read as a screen reader reads them.
+    texts: screenTexts,
+    quit: async (app) => {
+      await altF4(app);
+      await waitFor(async () => (await screenTexts(app)).includes("关闭 Quillet？"), { what: "the close dialog" });
+      // The dialog starts on Float; Close is the next button.
+      await app.x("xdotool", "key", "--clearmodifiers", "Tab", "Return");
+    },
+  },
+  {
+    engine: "chromium",
+    crash: async (app) => {
+      app.crashPage();
+      return async () => {};
+    },
+    // Chromedriver serves the tab no longer once its page's process ended: the page is read
+    // over the DevTools connection.
+    texts: (app) => app.valueOf(`document.body.innerText.split("\\n")`),
+    quit: async (app) => {
+      app.requestClose();
+      await waitFor(() => app.valueOf(`document.getElementById("closeDialog").classList.contains("open")`), {
+        what: "the close dialog",
+      });
+      await app.valueOf(`document.getElementById("closeAppBtn").click()`);
+    },
+  },
+];
 
-    process.kill(first, "SIGKILL");
-    const shown = await waitFor(
-      async () => {
-        const texts = await screenTexts(app);
-        return texts.some((text) => text.includes("kept before the crash")) && texts.some((text) => text.includes("重新加载"))
-          ? texts
-          : null;
-      },
-      { timeoutMs: 20000, what: "the page back after the crash" },
-    );
-    assert.ok(shown.some((text) => /^页面崩溃后已重新加载 · \d\d:\d\d:\d\d$/.test(text)), shown.join(" | "));
-    assert.notEqual(await webProcess(app), first);
-
-    await altF4(app);
-    await waitFor(async () => (await screenTexts(app)).includes("关闭 Quillet？"), { what: "the close dialog" });
-    // The dialog starts on Float; Close is the next button.
-    await app.x("xdotool", "key", "--clearmodifiers", "Tab", "Return");
-    assert.equal(await app.waitForExit(), 0);
-  } finally {
-    await app.stop();
-  }
-});
+for (const { engine, crash, texts, quit } of pageCrashes) {
+  test(`a page whose process ended comes back, says so, shows the newest snapshot and can be closed (${engine})`, async () => {
+    const app = await startIn(engine);
+    try {
+      await app.driver.findElement(By.id("editor")).sendKeys("kept before the crash");
+      await app.driver.findElement(By.id("saveBtn")).click();
+      await waitFor(() => historyContents(app).length === 1, { what: "the saved snapshot" });
+      const cameBackElsewhere = await crash(app);
+      const shown = await waitFor(
+        async () => {
+          const now = await texts(app);
+          return now.some((text) => text.includes("kept before the crash")) && now.some((text) => text.includes("重新加载"))
+            ? now
+            : null;
+        },
+        { timeoutMs: 20000, what: "the page back after the crash" },
+      );
+      assert.ok(shown.some((text) => /^页面崩溃后已重新加载 · \d\d:\d\d:\d\d$/.test(text)), shown.join(" | "));
+      await cameBackElsewhere();
+      await quit(app);
+      assert.equal(await app.waitForExit(), 0);
+    } finally {
+      await app.stop();
+    }
+  });
+}
 
 test("a close request while the web process is stopped asks natively, and Quit ends the program and that process", async () => {
   const app = await startApp();

@@ -57,7 +57,6 @@ const chromiumArguments = (profile) => [
   "--disable-sync",
   "--disable-default-apps",
   "--disable-extensions",
-  "--lang=zh-CN",
   "--window-size=900,620",
   `--user-data-dir=${profile}`,
 ];
@@ -165,7 +164,12 @@ export class ChromiumApp extends App {
 
   async open() {
     const profile = join(this.logDir, "profile");
-    const options = new chrome.Options().setChromeBinaryPath("/usr/bin/chromium").addArguments(...chromiumArguments(profile));
+    // The language the tables expect when the desktop names none (Simplified Chinese), which a
+    // Windows set up in it gives WebView2.
+    const options = new chrome.Options()
+      .setChromeBinaryPath("/usr/bin/chromium")
+      .addArguments(...chromiumArguments(profile))
+      .setUserPreferences({ "intl.accept_languages": "zh-CN" });
     this.driver = await new Builder().usingServer(this.server.url).forBrowser("chrome").setChromeOptions(options).build();
     const address = (await this.driver.getCapabilities()).get("goog:chromeOptions").debuggerAddress;
     this.devtools = await DevTools.open(address);
@@ -316,6 +320,31 @@ export class ChromiumApp extends App {
   async geometry() {
     const [width, height] = await this.driver.executeScript("return [innerWidth, innerHeight]");
     return { x: 0, y: 0, width, height, mapped: true };
+  }
+
+  /** The window is asked to close, as by its close button or Alt+F4. */
+  requestClose() {
+    this.toNative("!close");
+  }
+
+  /** The program is asked to end, as when the session ends or a console's Ctrl+C. */
+  quit() {
+    this.toNative("!quit");
+  }
+
+  /**
+   * The value of `expression` in the page, over the DevTools connection: chromedriver serves a
+   * tab no longer once its page's process ended, even after the page is back.
+   */
+  async valueOf(expression) {
+    const { result, exceptionDetails } = await this.devtools.send("Runtime.evaluate", { expression, returnByValue: true });
+    if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+    return result.value;
+  }
+
+  /** The page's process ends, as when it crashes. */
+  crashPage() {
+    this.devtools.send("Page.crash").catch(() => {});
   }
 
   /** The page's console errors, in the manner of the real program's log. */
