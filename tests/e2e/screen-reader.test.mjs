@@ -130,6 +130,13 @@ const rows = [
     heard: [],
     page: { focused: "darkModeInput", text: "", lang: "zh-CN" },
   },
+  {
+    name: "a history search that leaves no entry is heard once",
+    start: { text: "", focus: "historySearch" },
+    keys: [{ type: "zzz" }],
+    heard: ["No matching entries"],
+    page: { focused: "historySearch", text: "" },
+  },
 ];
 
 async function press(app, orca, mark, keys) {

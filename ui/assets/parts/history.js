@@ -73,6 +73,15 @@ export function renderHistory() {
   const shown = filterHistory(historyItems, drawnFilter, actionLabel);
   list.replaceChildren(shown.length === 0 ? emptyBlock(historyItems.length === 0) : entriesFor(shown));
   countEntries(hadFocus);
+  tellWhenNoneMatch(shown.length === 0 && historyItems.length > 0);
+}
+
+// A filter that leaves no entry is told once, when it comes to that, not on every key after.
+let toldNoMatch = false;
+
+function tellWhenNoneMatch(noneMatch) {
+  if (noneMatch && !toldNoMatch) native.announce(translate("historyNoMatch"));
+  toldNoMatch = noneMatch;
 }
 
 // Puts the entries of the records `added` on top and takes off those of the records `dropped`
