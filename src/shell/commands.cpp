@@ -6,6 +6,7 @@
 
 #include "docking/collapse.hpp"
 #include "docking/expand.hpp"
+#include "history/draft.hpp"
 #include "history/line_format.hpp"
 #include "history/store.hpp"
 #include "json/json_writer.hpp"
@@ -61,6 +62,18 @@ Status register_commands(Dispatcher& dispatcher, CommandContext context) {
          auto update = history::list_history_since(context.files, context.data_dir(), *mark);
          if (!update) return fail(update.error());
          return update_result(*update);
+       }},
+      {"save_draft",
+       [context](const Arguments& args) -> CommandResult {
+         auto content = args.string("content");
+         if (!content) return fail(content.error());
+         return no_result(history::save_draft(context.files, context.data_dir(), *content));
+       }},
+      {"read_draft",
+       [context](const Arguments&) -> CommandResult {
+         auto draft = history::read_draft(context.files, context.data_dir());
+         if (!draft) return fail(draft.error());
+         return json::quoted(*draft);
        }},
       {"set_pinned",
        [context](const Arguments& args) -> CommandResult {

@@ -3,7 +3,7 @@
 // window can always be closed.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { test } from "node:test";
@@ -12,7 +12,7 @@ import { pathToFileURL } from "node:url";
 import { By } from "selenium-webdriver";
 
 import { historyLine, repoRoot, run, startApp, stopOnFailure, waitFor } from "./harness.mjs";
-import { altF4, clickOnScreen, pageState, screenCentre, startIn } from "./page-tools.mjs";
+import { altF4, clickOnScreen, pageState, screenCentre, shown, startIn, timed } from "./page-tools.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -114,6 +114,43 @@ for (const { engine, way, status, quit } of quitWays) {
   });
 }
 
+const storesThatFail = [
+  { history: "writable", spoil: () => {}, warns: false, kept: ["typed before closing"] },
+  // A folder where the history file belongs makes every store fail.
+  { history: "replaced by a folder", spoil: (app) => mkdirSync(app.historyFile, { recursive: true }), warns: true, kept: null },
+];
+
+for (const { history, spoil, warns, kept } of storesThatFail) {
+  test(`with the history ${history}, the close dialog ${warns ? "says the text would be lost and copies it" : "has no warning"}, and Quit quits`, async () => {
+    const app = await startApp();
+    try {
+      spoil(app);
+      await typeIntoEditor(app, "typed before closing");
+      await altF4(app);
+      await waitFor(async () => (await pageState(app)).close.open, { what: "the close dialog" });
+      // The dialog says so once what was typed has been tried to store.
+      await sleep(500);
+      const shownNow = () =>
+        app.driver.executeScript(
+          `return ["closeUnsaved", "closeCopyBtn"].map((id) => getComputedStyle(document.getElementById(id)).display !== "none")`,
+        );
+      assert.deepEqual(await shownNow(), [warns, warns]);
+      if (warns) {
+        assert.equal(await app.driver.findElement(By.id("closeUnsaved")).getText(), "最新的文本没有保存。退出前请先复制，否则它会丢失。");
+        await clickOnScreen(app, "closeCopyBtn");
+        await waitFor(async () => (await app.x("xclip", "-o", "-selection", "clipboard").catch(() => "")) === "typed before closing", {
+          what: "the text on the clipboard",
+        });
+      }
+      await app.driver.executeScript("setTimeout(() => document.getElementById('closeAppBtn').click(), 0)");
+      assert.equal(await app.waitForExit(), 0);
+      if (kept) assert.deepEqual(historyContents(app), kept);
+    } finally {
+      await app.stop();
+    }
+  });
+}
+
 /** The texts the program shows, as a screen reader reads them: the driver's session ends with the page's process. */
 async function screenTexts(app) {
   return (await app.x(join(repoRoot, "tests", "e2e", "screen-texts.py"), app.pid)).split("\n");
@@ -145,7 +182,7 @@ const pageCrashes = [
     },
     // Chromedriver serves the tab no longer once its page's process ended: the page is read
     // over the DevTools connection.
-    texts: (app) => app.valueOf(`document.body.innerText.split("\\n")`),
+    texts: (app) => app.valueOf(`[...document.body.innerText.split("\\n"), document.getElementById("editor").value]`),
     quit: async (app) => {
       app.requestClose();
       await waitFor(() => app.valueOf(`document.getElementById("closeDialog").classList.contains("open")`), {
@@ -157,7 +194,7 @@ const pageCrashes = [
 ];
 
 for (const { engine, crash, texts, quit } of pageCrashes) {
-  test(`a page whose process ended comes back, says so, shows the newest snapshot and can be closed (${engine})`, async () => {
+  test(`a page whose process ended comes back with the text, says so and can be closed (${engine})`, async () => {
     const app = await startIn(engine);
     try {
       await app.driver.findElement(By.id("editor")).sendKeys("kept before the crash");
@@ -167,18 +204,80 @@ for (const { engine, crash, texts, quit } of pageCrashes) {
       const shown = await waitFor(
         async () => {
           const now = await texts(app);
-          return now.some((text) => text.includes("kept before the crash")) && now.some((text) => text.includes("重新加载"))
-            ? now
-            : null;
+          return now.some((text) => text.includes("文本已恢复")) ? now : null;
         },
         { timeoutMs: 20000, what: "the page back after the crash" },
       );
-      assert.ok(shown.some((text) => /^页面崩溃后已重新加载 · \d\d:\d\d:\d\d$/.test(text)), shown.join(" | "));
+      assert.ok(shown.some((text) => /^页面崩溃后已重新加载 · 文本已恢复 · \d\d:\d\d:\d\d$/.test(text)), shown.join(" | "));
+      // The editor's own text, not only the history's entry.
+      assert.ok(shown.includes("kept before the crash"), shown.join(" | "));
       await cameBackElsewhere();
       await quit(app);
       assert.equal(await app.waitForExit(), 0);
     } finally {
+      // After a failure the driver's session may have ended with the first web process: the
+      // program is ended as a session ends.
+      if (engine === "webkit" && app.exitStatus() === null) process.kill(app.pid, "SIGTERM");
       await app.stop();
+    }
+  });
+}
+
+// Six seconds of typing at 40 ms a key, never pausing long enough for an autosave.
+const steadyTyping = Array.from({ length: 15 }, (_, i) => `word${String(i).padStart(2, "0")} `).join("");
+// What may be lost to a crash: about the last two seconds of it.
+const atMostLost = Math.ceil(2000 / 40);
+
+/** Whether `text` is what was typed, but for at most the last two seconds of it. */
+const keptOfTyping = (text) => steadyTyping.startsWith(text) && text.length >= steadyTyping.length - atMostLost;
+
+const crashesWhileTyping = [
+  {
+    crash: "the web process killed",
+    // The page comes back in the same program; only the accessibility tree can read it then.
+    afterwards: async (app) => {
+      process.kill(await webProcess(app), "SIGKILL");
+      const texts = await waitFor(
+        async () => {
+          const all = await screenTexts(app);
+          return all.some((text) => text.startsWith("页面崩溃后已重新加载")) ? all : null;
+        },
+        { timeoutMs: 20000, what: "the page back after the crash" },
+      );
+      return { texts, app };
+    },
+    status: /^页面崩溃后已重新加载 · 文本已恢复 · \d\d:\d\d:\d\d$/,
+  },
+  {
+    crash: "the whole program killed",
+    afterwards: async (app) => {
+      process.kill(app.pid, "SIGKILL");
+      await app.stop();
+      const again = await startApp({ home: app.home });
+      // The draft is read once the page has started.
+      await sleep(1000);
+      const { text, status } = await shown(again);
+      return { texts: [text, status], app: again };
+    },
+    status: timed("文本已恢复"),
+  },
+];
+
+for (const { crash, afterwards, status } of crashesWhileTyping) {
+  test(`six seconds of steady typing come back but for the last two at most after ${crash}`, async () => {
+    const app = await startApp();
+    let later;
+    try {
+      await typeIntoEditor(app, steadyTyping);
+      const back = await afterwards(app);
+      later = back.app;
+      assert.ok(back.texts.some(keptOfTyping), `typed: ${steadyTyping}\nshown: ${back.texts.join(" | ")}`);
+      assert.ok(back.texts.some((text) => status.test(text)), back.texts.join(" | "));
+    } finally {
+      // The driver's session ended with the first web process: the program is ended as a session ends.
+      if (app.exitStatus() === null) process.kill(app.pid, "SIGTERM");
+      await app.stop();
+      await later?.stop();
     }
   });
 }

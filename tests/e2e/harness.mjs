@@ -152,9 +152,10 @@ export async function startApp({ home = freshHome(), env: extraEnv = {} } = {}) 
  * under `target` alone or, with none, as terminals offer it (UTF8_STRING, no MIME type). xclip
  * runs exactly as long as it owns the clipboard: `owns()` tells whether another program took
  * the clipboard over, and `stop()` ends it, which the caller does whatever the outcome.
+ * `selection` "primary" makes it the owner of what the middle button pastes instead.
  */
-export async function copyInAnotherProgram(env, text, target) {
-  const xclip = spawn("xclip", ["-quiet", "-selection", "clipboard", ...(target ? ["-t", target] : [])], {
+export async function copyInAnotherProgram(env, text, target, selection = "clipboard") {
+  const xclip = spawn("xclip", ["-quiet", "-selection", selection, ...(target ? ["-t", target] : [])], {
     env,
     stdio: ["pipe", "ignore", "ignore"],
   });
@@ -165,7 +166,7 @@ export async function copyInAnotherProgram(env, text, target) {
     () =>
       waitFor(
         async () => {
-          const offered = await run("xclip", ["-o", "-selection", "clipboard", "-t", "TARGETS"], { env }).catch(() => "");
+          const offered = await run("xclip", ["-o", "-selection", selection, "-t", "TARGETS"], { env }).catch(() => "");
           const owned = offered.split("\n").filter(Boolean).join(" ") === `TARGETS ${target ?? "UTF8_STRING"}`;
           return owned || Promise.reject(new Error(`the clipboard offers ${JSON.stringify(offered)}`));
         },

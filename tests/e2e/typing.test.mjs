@@ -8,7 +8,7 @@ import { By } from "selenium-webdriver";
 
 import { copyInAnotherProgram, waitFor } from "./harness.mjs";
 import {
-  blankPage, fill, historyRecords, screenCentre, setText, shown, startInEnglish, timed, waitForRecords,
+  blankPage, fill, historyRecords, inPage, screenCentre, setText, shown, startInEnglish, timed, waitForRecords,
 } from "./page-tools.mjs";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -87,36 +87,84 @@ describe("typing on the desktop", () => {
     }
   });
 
-  test("each change of the whole text 0.5 s after typing stores the typed text first, and nothing twice", async () => {
+  test("each action 0.5 s after typing stores the typed text once, and its status tells what was done", async () => {
+    // Each case types its own text: an autosave of the text stored last would store nothing.
+    const typed = (base) => ["autosave", `${base} fresh words fresh`];
     const cases = [
-      { name: "paste", press: "pasteBtn", clipboard: "from the clipboard", stores: [["paste", "from the clipboard"]] },
-      { name: "replace", press: "replaceBtn", find: "fresh", stores: [["replace", "base FRESH words fresh"]] },
-      { name: "replace all", press: "replaceAllBtn", find: "fresh", stores: [["replace_all", "base FRESH words FRESH"]] },
-      { name: "clear", press: "clearBtn", stores: [] },
-      { name: "restore", restore: "from the clipboard", stores: [] },
+      { name: "paste", press: "pasteBtn", clipboard: "from the clipboard", stores: (base) => [typed(base), ["paste", "from the clipboard"]], status: timed("Pasted") },
+      { name: "replace", press: "replaceBtn", find: "fresh", stores: (base) => [typed(base), ["replace", `${base} FRESH words fresh`]], status: timed("Saved") },
+      { name: "replace all", press: "replaceAllBtn", find: "fresh", stores: (base) => [typed(base), ["replace_all", `${base} FRESH words FRESH`]], status: timed("Saved") },
+      { name: "clear", press: "clearBtn", stores: (base) => [typed(base)], status: /^Cleared$/ },
+      { name: "restore", restore: "from the clipboard", stores: (base) => [typed(base)], status: timed("Restored") },
+      // The text these store is the typed one: the autosave after them would only repeat it.
+      { name: "copy", press: "copyBtn", stores: (base) => [["copy", typed(base)[1]]], status: timed("Copied") },
+      { name: "save", press: "saveBtn", stores: (base) => [["manual", typed(base)[1]]], status: timed("Saved") },
     ];
     for (const c of cases) {
+      const base = c.name.replace(" ", "-");
+      const stores = c.stores(base);
       await blankPage(app);
-      await setText(app, "base ");
+      await setText(app, `${base} `);
       await fill(app, "findInput", c.find ?? "");
       await fill(app, "replaceInput", c.find ? "FRESH" : "");
       const copy = c.clipboard ? await copyInAnotherProgram(app.env, c.clipboard) : null;
       try {
         const before = historyRecords(app).length;
         await typeInEditor(app, "fresh words fresh");
-        assert.equal((await shown(app)).text, "base fresh words fresh", c.name);
+        assert.equal((await shown(app)).text, `${base} fresh words fresh`, c.name);
         await sleep(500);
         if (c.restore) await restoreEntry(app, c.restore);
         else await click(app, c.press);
-        const expected = [["autosave", "base fresh words fresh"], ...c.stores];
-        await waitForRecords(app, before + expected.length);
+        await waitForRecords(app, before + stores.length);
         // Past the end of the autosave's pause after the typing: it stores nothing more.
         await sleep(AUTOSAVE_MS);
         const stored = historyRecords(app).slice(before).map((record) => [record.action, record.content]);
-        assert.deepEqual(stored, expected, c.name);
+        assert.deepEqual(stored, stores, c.name);
+        assert.match((await shown(app)).status, c.status, c.name);
       } finally {
         copy?.stop();
       }
+    }
+  });
+
+  test("Ctrl+V and the middle button put their text in place of the selection as one undo step, saying when it takes a while", async () => {
+    const long = "long line\r\n".repeat(20000);
+    const cases = [
+      { way: "Ctrl+V", before: "one two three", select: [4, 7], text: "TWO", after: "one TWO three", caret: 7 },
+      { way: "Ctrl+V of 200 KB", before: "ab", select: [1, 1], text: long, after: `a${long.replaceAll("\r\n", "\n")}b`, caret: 200001, busy: true },
+      { way: "middle button", selection: "primary", before: "", select: [0, 0], text: "from the selection", after: "from the selection", caret: 18 },
+      { way: "middle button of 200 KB", selection: "primary", before: "", select: [0, 0], text: long, after: long.replaceAll("\r\n", "\n"), caret: 200000, busy: true },
+    ];
+    for (const c of cases) {
+      await blankPage(app);
+      await setText(app, c.before);
+      await inPage(
+        app,
+        `const editor = document.getElementById("editor");
+         editor.focus();
+         editor.setSelectionRange(...args[0]);
+         window.__statuses = [];
+         new MutationObserver(() => window.__statuses.push(document.getElementById("saveState").textContent))
+           .observe(document.getElementById("saveState"), { childList: true, characterData: true, subtree: true });`,
+        c.select,
+      );
+      const owner = await copyInAnotherProgram(app.env, c.text, undefined, c.selection);
+      try {
+        if (c.selection) {
+          const [x, y] = await screenCentre(app, "editor");
+          await app.x("xdotool", "mousemove", x, y, "click", "2");
+        } else {
+          await keys(app, "ctrl+v");
+        }
+        await waitFor(async () => (await shown(app)).text === c.after, { timeoutMs: 30000, what: `${c.way} done` });
+      } finally {
+        owner.stop();
+      }
+      assert.deepEqual((await shown(app)).selection, [c.caret, c.caret], c.way);
+      const statuses = await app.driver.executeScript("return window.__statuses");
+      assert.equal(statuses.includes("Pasting…"), Boolean(c.busy), `${c.way}: ${statuses.join(" | ")}`);
+      await keys(app, "ctrl+z");
+      await waitFor(async () => (await shown(app)).text === c.before, { timeoutMs: 30000, what: `${c.way} undone` });
     }
   });
 
@@ -170,19 +218,22 @@ describe("typing on the desktop", () => {
     await pressFor("ctrl+z", "one two");
     await pressFor("ctrl+shift+z", "two and two");
 
-    // An undo is an edit like any other: it is stored after the autosave's pause.
+    // An undo is an edit like any other: it is stored after the autosave's pause (here, after
+    // a text stored last that differs from it).
+    await typeInEditor(app, "!!");
+    await waitFor(() => historyRecords(app).at(-1)?.content === "two and two!!", { what: "the typed text stored" });
     const before = historyRecords(app).length;
-    await pressFor("ctrl+z", "one two");
+    await pressFor("ctrl+z", "two and two");
     assert.equal((await shown(app)).status, "Editing");
     await waitFor(
-      () => historyRecords(app).slice(before).some((record) => record.action === "autosave" && record.content === "one two"),
+      () => historyRecords(app).slice(before).some((record) => record.action === "autosave" && record.content === "two and two"),
       { what: "the undone text stored" },
     );
   });
 });
 
-describe("paste whose text is not kept", () => {
-  test("a paste whose snapshot fails shows the failure; a clipboard holding only an image shows that it could not be read", async () => {
+describe("actions whose text is not kept", () => {
+  test("a paste or a copy whose snapshot fails shows the failure; a clipboard holding only an image shows that it could not be read", async () => {
     const app = await startInEnglish();
     try {
       // A folder where the history file belongs makes every store fail.
@@ -196,6 +247,11 @@ describe("paste whose text is not kept", () => {
       } finally {
         copy.stop();
       }
+      await setText(app, "copied but not kept");
+      await click(app, "copyBtn");
+      await waitFor(async () => (await app.x("xclip", "-o", "-selection", "clipboard")) === "copied but not kept", { what: "the copy" });
+      await sleep(500);
+      assert.equal((await shown(app)).status, "Save failed");
 
       const image = await copyInAnotherProgram(app.env, "\x89PNG\r\n\x1a\n", "image/png");
       try {

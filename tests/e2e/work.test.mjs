@@ -623,7 +623,7 @@ for (const engine of engines) {
       assert.equal(now.text, "Beta\nbeta text\nthird");
       assert.deepEqual(now.selection, [10, 14]);
       assert.equal(now.focused, "editor");
-      assert.match(now.status, timed("Saved"));
+      assert.match(now.status, timed("Restored"));
       assert.equal(historyRecords(app).length, before);
       assert.equal((await listed()).titles.length, records.length);
     });

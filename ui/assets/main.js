@@ -1,13 +1,12 @@
 // The page's entry: registers every handler, then starts in a fixed order.
 import { initControls, setPinnedState } from "./parts/controls.js";
-import { initEditor, restore } from "./parts/editor.js";
+import { beforeQuit, initEditor, restore, restoreDraft } from "./parts/editor.js";
 import { initHistory, loadHistory } from "./parts/history.js";
 import { applyLanguage, initLanguage } from "./parts/language.js";
 import { initPaneFrames } from "./parts/pane-frames.js";
 import { initSearch } from "./parts/search.js";
 import { applyTheme, initSettings, loadAutostart } from "./parts/settings.js";
 import { byId } from "./platform/dom.js";
-import { flushAutosave } from "./parts/snapshots.js";
 import { initStatus, showStartStatus } from "./parts/status.js";
 import { initWindowDrag } from "./parts/window-drag.js";
 import { onQuitting } from "./platform/native.js";
@@ -22,12 +21,12 @@ initHistory(restore);
 initStatus();
 initLanguage();
 // Whatever ends the program, what was typed since the last snapshot is stored first.
-onQuitting(flushAutosave);
+onQuitting(beforeQuit);
 
 applyTheme();
 applyLanguage();
 showStartStatus();
-loadHistory();
+restoreDraft(loadHistory());
 loadAutostart();
 setPinnedState(true);
 // Typing right after the start goes into the editor.

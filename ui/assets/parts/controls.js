@@ -7,6 +7,7 @@ import * as native from "../platform/native.js";
 import { copyResult } from "./editor.js";
 import { onLanguageApplied, setTooltip } from "./language.js";
 import { showCurrentSettings } from "./settings.js";
+import { editorTextStored, flushAutosave } from "./snapshots.js";
 import { setStatus } from "./status.js";
 
 // Every load pins the window again, so the flag starts true and is never stored.
@@ -68,6 +69,17 @@ export function openCloseDialog() {
   if (collapsed) return;
   closeSettings();
   showDialog(byId("closeDialog"), byId("floatInsteadBtn"));
+  return tellWhetherQuitLoses();
+}
+
+// The dialog says plainly when quitting would lose the editor's text, and offers to copy it
+// first: what typing left pending is stored now, and the text counts as lost only when the
+// history does not hold it after that (saving fails).
+async function tellWhetherQuitLoses() {
+  await flushAutosave();
+  const loses = !editorTextStored();
+  byId("closeUnsaved").hidden = !loses;
+  byId("closeCopyBtn").hidden = !loses;
 }
 
 export function closeCloseDialog() {
@@ -192,6 +204,7 @@ function wireControls() {
   on("collapsedRail", "dblclick", expandFromFloat);
   on("collapsedRail", "keydown", expandByKey);
   on("floatInsteadBtn", "click", collapseToFloat);
+  on("closeCopyBtn", "click", copyResult);
   on("closeAppBtn", "click", () => native.closeApp());
   on("cancelCloseBtn", "click", closeCloseDialog);
 }

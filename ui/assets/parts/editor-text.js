@@ -2,6 +2,7 @@
 // undo history (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y), which the engine's text area does not give.
 import { UndoHistory, changeBetween, inputChange } from "../logic/undo-history.js";
 import { byId } from "../platform/dom.js";
+import { keepDraft } from "./draft.js";
 import { flushAutosave } from "./snapshots.js";
 
 const history = new UndoHistory();
@@ -14,7 +15,8 @@ const selectionOf = (editor) => [editor.selectionStart, editor.selectionEnd];
 /**
  * Replaces the editor's whole text by `text`: the pending autosave stores the text as typed
  * first, then the text changes and `afterChange` runs (the search that selects what is to be
- * selected); the change is then one undo step, back to the text and selection before it.
+ * selected); the change is then one undo step, back to the text and selection before it, and
+ * the draft follows it at once.
  */
 export function replaceEditorText(text, afterChange = () => {}) {
   const editor = byId("editor");
@@ -24,6 +26,23 @@ export function replaceEditorText(text, afterChange = () => {}) {
   editor.value = text;
   afterChange();
   history.record(changeBetween(before, text, selectionBefore, selectionOf(editor)));
+  keepDraft();
+}
+
+/**
+ * Puts `text` in place of the editor's selection with the caret after it, as the engine's own
+ * paste would, but the way `replaceEditorText` does, which is several times faster for a long
+ * text; one undo step of its own. `afterChange` runs as after an edit typed in the editor.
+ */
+export function insertAtSelection(text, afterChange) {
+  const editor = byId("editor");
+  const before = editor.value;
+  const selectionBefore = selectionOf(editor);
+  const caret = selectionBefore[0] + text.length;
+  editor.value = before.slice(0, selectionBefore[0]) + text + before.slice(selectionBefore[1]);
+  editor.setSelectionRange(caret, caret);
+  history.record(inputChange(before, editor.value, selectionBefore, [caret, caret], "insertFromPaste"));
+  afterChange();
 }
 
 function apply(step) {
@@ -51,6 +70,7 @@ function onKeyDown(event) {
 }
 
 function onBeforeInput(event) {
+  if (event.defaultPrevented) return;
   if (event.inputType === "historyUndo" || event.inputType === "historyRedo") {
     event.preventDefault();
     (event.inputType === "historyUndo" ? undo : redo)();

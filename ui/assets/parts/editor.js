@@ -2,10 +2,12 @@
 // record of the history put back.
 import { byId, on } from "../platform/dom.js";
 import * as native from "../platform/native.js";
-import { initEditorText, replaceEditorText } from "./editor-text.js";
-import { recordEdit, storeSnapshot } from "./snapshots.js";
+import { forgetDraft, keepDraft, keepDraftSoon, readDraft } from "./draft.js";
+import { initEditorText, insertAtSelection, replaceEditorText } from "./editor-text.js";
+import { newestRecord } from "./history.js";
+import { editorTextStored, flushAutosave, recordEdit, storeSnapshot, storedAlready } from "./snapshots.js";
 import { followTyping, LEAVE, runSearch } from "./search.js";
-import { setStatus, setTimedStatus } from "./status.js";
+import { afterShowingBusy, setStatus, setTimedStatus, showRestoredStatus } from "./status.js";
 
 /** Replaces the editor's whole text by the text on the system clipboard. */
 export async function paste() {
@@ -19,7 +21,7 @@ export async function paste() {
     return;
   }
   if (text === "") return;
-  replaceEditorText(text, () => runSearch(true));
+  await afterShowingBusy("pasting", text.length, () => replaceEditorText(text, () => runSearch(true)));
   // A failed store keeps its own status: the user must not take the paste as kept.
   if ((await storeSnapshot("paste")) === false) return;
   setTimedStatus("pasted");
@@ -34,7 +36,8 @@ export async function copyResult() {
     setStatus("copyFailed");
     return;
   }
-  await storeSnapshot("copy");
+  // As after a paste: a failed store keeps its own status.
+  if ((await storeSnapshot("copy")) === false) return;
   setTimedStatus("copied");
 }
 
@@ -43,10 +46,35 @@ export function clear() {
   setStatus("cleared");
 }
 
-/** Puts a history record's text back into the editor; stores nothing. */
+/** Puts a history record's text back into the editor; stores nothing, as the history has it. */
 export function restore(item) {
   replaceEditorText(item.content, () => runSearch(false));
-  setTimedStatus("saved");
+  storedAlready(item.content);
+  setTimedStatus("restored");
+}
+
+/**
+ * Puts back the text a crash (or a quit that could not store it) left in the draft, unless
+ * the editor holds text already. One the history does not hold yet is stored after the pause,
+ * as if just typed. Completes once done; `historyLoaded` is the first listing of the history.
+ */
+export async function restoreDraft(historyLoaded) {
+  const text = await readDraft();
+  if (text.trim() === "" || byId("editor").value !== "") return;
+  replaceEditorText(text, () => runSearch(false));
+  await historyLoaded;
+  if (newestRecord()?.content === text) storedAlready(text);
+  else recordEdit("autosave");
+  showRestoredStatus();
+}
+
+/**
+ * What the page does before the program ends: the pending autosave is stored, and the draft
+ * is forgotten once the history holds the text, or else kept for the next start.
+ */
+export async function beforeQuit() {
+  await flushAutosave();
+  await (editorTextStored() ? forgetDraft() : keepDraft());
 }
 
 /**
@@ -66,12 +94,30 @@ function dropsFiles({ dataTransfer }) {
 const afterEdit = (searchAgain) => () => {
   searchAgain();
   recordEdit("autosave");
+  keepDraftSoon();
 };
+
+/**
+ * Ctrl+V and the middle button's paste put their text in place of the selection the way the
+ * Paste button puts its text in: the engine's own editing paste keeps the page busy for about
+ * ten seconds a megabyte. Ctrl+V brings its text with the paste event; the middle button's
+ * comes only with the input the engine is about to make. A paste without text is the engine's.
+ */
+function pasteAtSelection(event, text) {
+  if (!text) return;
+  event.preventDefault();
+  // As the editor holds it: its line breaks are line feeds.
+  const lines = text.replace(/\r\n?/g, "\n");
+  afterShowingBusy("pasting", lines.length, () => insertAtSelection(lines, afterEdit(() => runSearch(false, LEAVE))));
+}
 
 export function initEditor() {
   // Files dropped anywhere on the window change nothing; dropped text still lands.
   window.addEventListener("drop", (event) => dropsFiles(event) && event.preventDefault(), true);
   on("editor", "input", afterEdit(followTyping));
+  on("editor", "paste", (event) => pasteAtSelection(event, event.clipboardData?.getData("text/plain")));
+  // Before the undo history's own listener, which leaves alone an input that does not happen.
+  on("editor", "beforeinput", (event) => event.inputType === "insertFromPaste" && pasteAtSelection(event, event.data));
   // An undo or a redo is one step, not a run of keys: its counts show at once.
   initEditorText(afterEdit(() => runSearch(false, LEAVE)));
   on("pasteBtn", "click", paste);

@@ -65,6 +65,9 @@ async function fetchHistory() {
   }
 }
 
+/** The newest record listed, or undefined when none is. */
+export const newestRecord = () => historyItems[0];
+
 /** Draws the records through the filter field's text. Record texts only ever become DOM text. */
 export function renderHistory() {
   const list = byId("historyList");

@@ -10,7 +10,7 @@ import { onLanguageApplied } from "./language.js";
 import { replaceEditorText } from "./editor-text.js";
 import { hideMatch, initMatchHighlight, showMatch } from "./match-highlight.js";
 import { recordEdit } from "./snapshots.js";
-import { setTimedStatus } from "./status.js";
+import { afterShowingBusy, setTimedStatus } from "./status.js";
 
 // The matches of the last search and the index of the current one (-1 when there is none).
 let lastMatches = NO_MATCHES;
@@ -157,15 +157,20 @@ export function replaceEvery() {
   const find = byId("findInput").value;
   if (find === "") return;
   const editor = byId("editor");
+  const text = editor.value;
   const replacement = byId("replaceInput").value;
-  const matches = findMatches(editor.value, find, byId("caseInput").checked);
+  const matches = findMatches(text, find, byId("caseInput").checked);
   const count = matches.count;
   if (count === 0) return;
-  replaceEditorText(replaceMatches(editor.value, matches, replacement), () => {
-    recordEdit("replace_all", find, replacement, count, true);
-    runSearch(false);
+  afterShowingBusy("replacing", text.length, () => {
+    // Typed into while the status was being shown: the matches are looked for again.
+    if (editor.value !== text) return replaceEvery();
+    replaceEditorText(replaceMatches(text, matches, replacement), () => {
+      recordEdit("replace_all", find, replacement, count, true);
+      runSearch(false);
+    });
+    setTimedStatus("replaced", { count });
   });
-  setTimedStatus("replaced", { count });
 }
 
 /** Rewrites the stats line and the match label. */

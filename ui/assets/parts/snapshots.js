@@ -2,6 +2,7 @@
 // typing so that a run of keystrokes leaves one.
 import { byId } from "../platform/dom.js";
 import * as native from "../platform/native.js";
+import { keepDraft } from "./draft.js";
 import { loadHistory } from "./history.js";
 import { setStatus, setTimedStatus } from "./status.js";
 
@@ -17,11 +18,26 @@ export const timer = {
 let pendingAutosave = null;
 // The store of the last autosave that has started, until it completes.
 let autosaveUnderWay = Promise.resolve();
+// The text the history last took (or the record put back from it): an autosave of the same
+// text would only repeat it.
+let lastStored = null;
+
+/** Whether the history holds the editor's text as it is now (a blank text needs no keeping). */
+export function editorTextStored() {
+  const text = byId("editor").value;
+  return text.trim() === "" || text === lastStored;
+}
+
+/** Notes that the history holds `text` already, as when one of its records is put back. */
+export function storedAlready(text) {
+  lastStored = text;
+}
 
 /**
  * Stores the editor's text as it is now as one snapshot and refreshes the history. Blank text
  * is never stored. Never fails: a failed store shows its own status text. Answers whether a
- * snapshot was stored ("blank" when there was nothing to store).
+ * snapshot was stored ("blank" when there was nothing to store, "unchanged" for an autosave
+ * of the text stored last).
  */
 export function storeSnapshot(action = "manual", find = "", replace = "", count = 0) {
   return store([action, find, replace, count], true);
@@ -31,6 +47,9 @@ export function storeSnapshot(action = "manual", find = "", replace = "", count 
 async function store([action, find, replace, count], announce) {
   const content = byId("editor").value;
   if (content.trim() === "") return "blank";
+  if (action === "autosave" && content === lastStored) return "unchanged";
+  // The draft is never behind the history: a crash right after this store brings the text back.
+  keepDraft();
   try {
     await native.saveSnapshot({ action, content, find, replace, replace_count: count });
   } catch (error) {
@@ -38,6 +57,7 @@ async function store([action, find, replace, count], announce) {
     setStatus("saveFailed");
     return false;
   }
+  lastStored = content;
   if (announce) setTimedStatus("saved");
   await loadHistory();
   return true;

@@ -28,6 +28,25 @@ export function initStatus() {
   onLanguageApplied(() => setStatus("ready"));
 }
 
+/** That the draft's text is back in the editor, and whether the page was loaded again for it. */
+export function showRestoredStatus() {
+  const said = native.wasRestarted() ? [translate("pageRestarted"), translate("textRestored")] : [translate("textRestored")];
+  show([...said, timeStamp()].join(" · "), true);
+}
+
+// Putting in a text this long keeps the page busy for a moment: the status says so first.
+const LONG_TEXT = 100_000;
+
+/**
+ * Runs `work` at once for a text of `length` shorter than a long one; for a long one, shows
+ * `key` first and runs it once that is on the screen. Completes with what `work` answers.
+ */
+export function afterShowingBusy(key, length, work) {
+  if (length < LONG_TEXT) return Promise.resolve(work());
+  setStatus(key);
+  return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(work()), 0)));
+}
+
 /** The status the page starts with: "ready", or that it was loaded again after a crash. */
 export function showStartStatus() {
   if (native.wasRestarted()) setTimedStatus("pageRestarted");

@@ -1,4 +1,4 @@
-// The native side as the page sees it: its nine commands, its six events, the two window
+// The native side as the page sees it: its eleven commands, its six events, the two window
 // moves and the clipboard's text. Every command and event name stands here and nowhere else.
 
 const invoke = (command, args) => window.quillet.invoke(command, args);
@@ -19,6 +19,13 @@ export const saveSnapshot = ({ content, find, replace, ...rest }) =>
   invoke("save_snapshot", {
     payload: { ...rest, content: content.toWellFormed(), find: find.toWellFormed(), replace: replace.toWellFormed() },
   });
+/**
+ * Keeps the editor's text apart from the history, so that a crash loses none of it; an empty
+ * text says there is nothing to keep.
+ */
+export const saveDraft = (content) => invoke("save_draft", { content: content.toWellFormed() });
+/** The text kept by `saveDraft` (empty when none): what the editor held when the page last ended. */
+export const readDraft = () => invoke("read_draft");
 export const setPinned = (pinned) => invoke("set_pinned", { pinned });
 export const getAutostartEnabled = () => invoke("get_autostart_enabled");
 export const setAutostartEnabled = (enabled) => invoke("set_autostart_enabled", { enabled });

@@ -66,4 +66,9 @@ export default {
   pageRestarted: "Reloaded after a crash",
   actionManual: "Manual save",
   actionAutosave: "Auto save",
+  textRestored: "Text restored",
+  restored: "Restored",
+  closeUnsaved: "The latest text is not saved. Copy it before you quit, or it is lost.",
+  pasting: "Pasting…",
+  replacing: "Replacing…",
 };

@@ -66,4 +66,9 @@ export default {
   pageRestarted: "クラッシュ後に再読み込みしました",
   actionManual: "手動保存",
   actionAutosave: "自動保存",
+  textRestored: "テキストを復元しました",
+  restored: "復元しました",
+  closeUnsaved: "最新のテキストは保存されていません。終了する前にコピーしないと失われます。",
+  pasting: "貼り付け中…",
+  replacing: "置換中…",
 };

@@ -66,4 +66,9 @@ export default {
   pageRestarted: "충돌 후 다시 불러왔습니다",
   actionManual: "수동 저장",
   actionAutosave: "자동 저장",
+  textRestored: "텍스트를 복원했습니다",
+  restored: "복원됨",
+  closeUnsaved: "최신 텍스트가 저장되지 않았습니다. 종료하기 전에 복사하지 않으면 사라집니다.",
+  pasting: "붙여넣는 중…",
+  replacing: "바꾸는 중…",
 };

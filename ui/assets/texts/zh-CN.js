@@ -66,4 +66,9 @@ export default {
   pageRestarted: "页面崩溃后已重新加载",
   actionManual: "手动保存",
   actionAutosave: "自动保存",
+  textRestored: "文本已恢复",
+  restored: "已恢复",
+  closeUnsaved: "最新的文本没有保存。退出前请先复制，否则它会丢失。",
+  pasting: "正在粘贴…",
+  replacing: "正在替换…",
 };

@@ -66,4 +66,9 @@ export default {
   pageRestarted: "頁面當機後已重新載入",
   actionManual: "手動儲存",
   actionAutosave: "自動儲存",
+  textRestored: "文字已還原",
+  restored: "已還原",
+  closeUnsaved: "最新的文字沒有儲存。結束前請先複製，否則它會遺失。",
+  pasting: "正在貼上…",
+  replacing: "正在取代…",
 };
