@@ -16,6 +16,7 @@
 #include "linux/page_scheme.hpp"
 #include "linux/xdg_paths.hpp"
 #include "page/page_life.hpp"
+#include "page/reload_tries.hpp"
 
 namespace quillet::gtk {
 
@@ -25,6 +26,9 @@ constexpr char kPageResources[] = "/local/quillet/ui";
 // How long the page may take to answer a close request before it counts as not responding.
 constexpr guint kPageAnswerMs = 3000;
 constexpr char kNotResponding[] = "Quillet is not responding";
+constexpr char kCannotShow[] = "Quillet cannot show its page";
+constexpr char kCannotShowDetail[] =
+    "Its page ended each time it was loaded again. What you typed is kept and comes back when Quillet starts.";
 constexpr char kWindowIcon[] = "/local/quillet/icons/quillet-16.png";
 
 std::string page_origin(const AppConfig& config) {
@@ -204,6 +208,7 @@ WebWindow::WebWindow(const AppConfig& config, platform::MessageHandler handle_me
 WebWindow::~WebWindow() {
   for (const guint source : signal_sources_) g_source_remove(source);
   if (answer_watch_ != 0) g_source_remove(answer_watch_);
+  if (reload_timer_ != 0) g_source_remove(reload_timer_);
   if (window_.gtk_window() != nullptr) gtk_widget_destroy(GTK_WIDGET(window_.gtk_window()));
   if (announcer_ != nullptr) g_object_unref(announcer_);
 }
@@ -308,7 +313,10 @@ void WebWindow::connect_window_events() {
                    }),
                    this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindow*>(self)->life_.loaded();
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     auto& owner = *static_cast<WebWindow*>(self);
+                     owner.life_.loaded();
+                     owner.reload_tries_.loaded();
                    }),
                    this);
   bridge_.on_page_answered([this] { close_not_responding_dialog(); });
@@ -456,43 +464,93 @@ void WebWindow::watch_page_answer() {
       this);
 }
 
-void WebWindow::ask_whether_to_quit() {
-  if (not_responding_ != nullptr) {
-    gtk_window_present(GTK_WINDOW(not_responding_));
+namespace {
+
+// A native question over the window, titled `title`, whose answers are `other` and Quit. `slot`
+// holds the dialog while it is shown (one at a time); `answered` gets whether Quit was chosen.
+void ask_with_quit(GtkWindow* parent, GtkWidget*& slot, const char* title, const char* detail, const char* other,
+                   std::function<void(bool quit)> answered) {
+  if (slot != nullptr) {
+    gtk_window_present(GTK_WINDOW(slot));
     return;
   }
-  not_responding_ = gtk_message_dialog_new(window_.gtk_window(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
-                                           GTK_BUTTONS_NONE, "%s", kNotResponding);
-  gtk_window_set_title(GTK_WINDOW(not_responding_), kNotResponding);
-  gtk_dialog_add_buttons(GTK_DIALOG(not_responding_), "_Wait", GTK_RESPONSE_CANCEL, "_Quit", GTK_RESPONSE_ACCEPT,
-                         nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(not_responding_), GTK_RESPONSE_CANCEL);
-  gtk_window_set_keep_above(GTK_WINDOW(not_responding_), TRUE);
-  g_signal_connect(not_responding_, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer self) {
-                     auto& owner = *static_cast<WebWindow*>(self);
-                     owner.close_not_responding_dialog();
-                     if (response == GTK_RESPONSE_ACCEPT) owner.quit();
+  slot = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s",
+                                title);
+  if (detail != nullptr) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(slot), "%s", detail);
+  gtk_window_set_title(GTK_WINDOW(slot), title);
+  gtk_dialog_add_buttons(GTK_DIALOG(slot), other, GTK_RESPONSE_CANCEL, "_Quit", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(slot), GTK_RESPONSE_CANCEL);
+  gtk_window_set_keep_above(GTK_WINDOW(slot), TRUE);
+  struct Asked {
+    GtkWidget** slot;
+    std::function<void(bool)> answered;
+  };
+  g_signal_connect_data(slot, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+                          // The answer may destroy the dialog, and with it this data: it is copied first.
+                          auto answered = static_cast<Asked*>(data)->answered;
+                          gtk_widget_destroy(GTK_WIDGET(dialog));
+                          answered(response == GTK_RESPONSE_ACCEPT);
+                        }),
+                        new Asked{&slot, std::move(answered)},
+                        [](gpointer data, GClosure*) { delete static_cast<Asked*>(data); }, GConnectFlags(0));
+  g_signal_connect(slot, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer slot) {
+                     *static_cast<GtkWidget**>(slot) = nullptr;
                    }),
-                   this);
-  g_signal_connect(not_responding_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     static_cast<WebWindow*>(self)->not_responding_ = nullptr;
-                   }),
-                   this);
-  gtk_widget_show_all(not_responding_);
-  gtk_window_present(GTK_WINDOW(not_responding_));
+                   &slot);
+  gtk_widget_show_all(slot);
+  gtk_window_present(GTK_WINDOW(slot));
+}
+
+}  // namespace
+
+void WebWindow::ask_whether_to_quit() {
+  ask_with_quit(window_.gtk_window(), not_responding_, kNotResponding, nullptr, "_Wait", [this](bool quit) {
+    if (quit) this->quit();
+  });
+}
+
+// After the page ended too often before it was back: Quit, or one more round of tries.
+void WebWindow::say_page_cannot_be_shown() {
+  ask_with_quit(window_.gtk_window(), cannot_show_, kCannotShow, kCannotShowDetail, "_Try again", [this](bool quit) {
+    if (quit) {
+      this->quit();
+      return;
+    }
+    reload_tries_.try_again();
+    reload_page(std::chrono::milliseconds(0));
+  });
 }
 
 void WebWindow::close_not_responding_dialog() {
   if (not_responding_ != nullptr) gtk_widget_destroy(not_responding_);
 }
 
-// The page comes back in a new web process, and says so: its address tells it. One that ends
-// again before it is back stays away: a page that cannot start would otherwise start again
-// for ever.
+// The page comes back in a new web process, and says so: its address tells it. One that keeps
+// ending right away is tried a few times, each after a longer wait, and then the window says
+// it cannot be shown: a page that cannot start would otherwise start again for ever.
 void WebWindow::on_web_process_terminated(WebKitWebProcessTerminationReason) {
   bridge_.page_lost();
   close_not_responding_dialog();
-  if (life_.process_ended()) webkit_web_view_load_uri(view_, page::restarted_address(page_entry()).c_str());
+  life_.process_ended();
+  if (life_.quitting()) return;
+  const page::AfterLoss next = reload_tries_.ended();
+  if (next.step == page::AfterLoss::Step::reload) reload_page(next.wait);
+  if (next.step == page::AfterLoss::Step::give_up) say_page_cannot_be_shown();
+}
+
+void WebWindow::reload_page(std::chrono::milliseconds wait) {
+  if (reload_timer_ != 0) g_source_remove(reload_timer_);
+  reload_timer_ = g_timeout_add(
+      static_cast<guint>(wait.count()),
+      [](gpointer self) -> gboolean {
+        auto& owner = *static_cast<WebWindow*>(self);
+        owner.reload_timer_ = 0;
+        if (!owner.life_.quitting()) {
+          webkit_web_view_load_uri(owner.view_, page::restarted_address(owner.page_entry()).c_str());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 // A session ending (SIGHUP, SIGTERM) or Ctrl+C in a terminal ends the program as before, after

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "linux/bridge.hpp"
 #include "linux/gtk_window.hpp"
 #include "page/page_life.hpp"
+#include "page/reload_tries.hpp"
 #include "platform/platform.hpp"
 
 namespace quillet::gtk {
@@ -55,6 +57,9 @@ class WebWindow {
   void ask_whether_to_quit();
   void close_not_responding_dialog();
   void on_web_process_terminated(WebKitWebProcessTerminationReason reason);
+  // Loads the page again after `wait`, as one whose process ended.
+  void reload_page(std::chrono::milliseconds wait);
+  void say_page_cannot_be_shown();
   void catch_quit_signals();
 
   const AppConfig& config_;
@@ -65,11 +70,14 @@ class WebWindow {
   bool automation_ = false;
   std::vector<std::string> languages_;
   page::PageLife life_;
+  page::ReloadTries reload_tries_;
   int ending_signal_ = 0;
   guint answer_watch_ = 0;
   GtkWidget* not_responding_ = nullptr;
   // The window's own notification that announce() shows to screen readers; in no container.
   GtkWidget* announcer_ = nullptr;
+  guint reload_timer_ = 0;
+  GtkWidget* cannot_show_ = nullptr;
   std::vector<guint> signal_sources_;
 };
 
