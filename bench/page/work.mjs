@@ -7,6 +7,8 @@
 //  - Paste of a 1 MB text until its status shows, Replace all on it until the pane shows the
 //    new record, and Restore of a 1 MB record, each against the same text set into a bare
 //    textarea of the editor's size;
+//  - Ctrl+V of the same 1 MB (a real key press) until the editor shows it, against the Paste
+//    button and against a bare textarea's own Ctrl+V;
 //  - a keystroke in the middle of a 100 KB, 1 MB and 5 MB text until the next frame, in the
 //    editor and in the bare textarea.
 // "Until the next frame" is until a task queued by the next animation frame runs, which is
@@ -130,6 +132,49 @@ async function timePaste(app, round, text) {
   return { paste, barePaste: bareFirst ? barePaste : await bare() };
 }
 
+// Ctrl+V pressed on the desktop, from the key until `field` (an expression in the page) holds
+// the clipboard's `length` characters and the next frame is shown.
+async function timeCtrlVInto(app, field, length) {
+  await inPage(
+    app,
+    `const field = ${field};
+     field.value = "";
+     field.focus();
+     window.__ctrlV = new Promise((done) => {
+       field.addEventListener("keydown", async (key) => {
+         await new Promise((shown) => {
+           const look = () => (field.value.length >= args[0] ? shown() : setTimeout(look, 1));
+           look();
+         });
+         await frame();
+         done(performance.now() - key.timeStamp);
+       }, { once: true, capture: true });
+     });`,
+    length,
+  );
+  await app.x("xdotool", "key", "--clearmodifiers", "ctrl+v");
+  return inPage(app, "return await window.__ctrlV;");
+}
+
+// Ctrl+V of 1 MB into the editor and into a bare textarea, in turn by round; the editor's
+// autosave of it is let pass before anything else is timed.
+async function timeCtrlV(app, round, text) {
+  const editor = () => timeCtrlVInto(app, 'byId("editor")', text.length);
+  const bare = async () => {
+    await inPage(app, "window.__bare = await bareTextarea();");
+    try {
+      return await timeCtrlVInto(app, "window.__bare.textarea", text.length);
+    } finally {
+      await inPage(app, "window.__bare.remove();");
+    }
+  };
+  const bareFirst = round % 2 === 1;
+  const bareCtrlV = bareFirst ? await bare() : null;
+  const ctrlV = await editor();
+  await new Promise((done) => setTimeout(done, 3000));
+  return { ctrlV, bareCtrlV: bareFirst ? bareCtrlV : await bare() };
+}
+
 // Replace all on the pasted text until the pane shows the new record, and Restore of the
 // pasted record, each against a bare textarea given the same text.
 const timeReplaceAndRestore = (app, round, text) =>
@@ -243,6 +288,7 @@ try {
         { what: "the 1 MB text on the clipboard" },
       );
       for (const [key, value] of Object.entries(await timePaste(app, round, bigText))) add(key, value);
+      for (const [key, value] of Object.entries(await timeCtrlV(app, round, bigText))) add(key, value);
     } finally {
       await clipboard.stop();
     }
@@ -264,6 +310,8 @@ ratioRow(`list_history of ${facts.records} records, awaited in the page / JSON.p
 ratioRow("a save with that history until the pane shows it / the save_snapshot command alone", samples.saved, samples.saveCommand);
 console.log(`  (a save until the pane shows it: target <= 300 ms)`);
 ratioRow("Paste of 1 MB until its status shows / a bare textarea given it", samples.paste, samples.barePaste, { target: 1.2 });
+ratioRow("Ctrl+V of 1 MB until the editor shows it / the Paste button", samples.ctrlV, samples.paste, { target: 1.2 });
+ratioRow("Ctrl+V of 1 MB until the editor shows it / a bare textarea's own Ctrl+V", samples.ctrlV, samples.bareCtrlV);
 ratioRow("Replace all on 1 MB until the pane shows it / a bare textarea given the result", samples.replaceAll, samples.bareReplaceAll, { target: 1.2 });
 ratioRow("Restore of a 1 MB record / a bare textarea given it", samples.restore, samples.bareRestore, { target: 1.2 });
 for (const [i, size] of TYPING_SIZES.entries()) {
