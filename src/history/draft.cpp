@@ -1,8 +1,11 @@
 #include "history/draft.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "history/store.hpp"
 
