@@ -184,6 +184,11 @@ LRESULT NativeWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       if (!handlers_.close_requested || handlers_.close_requested()) ::DestroyWindow(hwnd);
       return 0;
+    case WM_QUERYENDSESSION:
+      // Windows may end the web view's processes as soon as this is answered: the page stores
+      // what it holds first.
+      if (end_requested_) end_requested_();
+      return TRUE;
     case WM_ENDSESSION:
       if (wparam != FALSE && end_requested_) end_requested_();
       return 0;

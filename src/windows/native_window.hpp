@@ -29,7 +29,8 @@ class NativeWindow final : public platform::Window {
   // The window exists from create() on; until then (and once it is destroyed) every
   // operation fails with "the window does not exist".
   // `focus_gained` runs whenever the window gets the keyboard focus. `end_requested` runs when
-  // the system ends the program: the session ends (logoff, shutdown, restart), or a console's
+  // the system ends the program: the session is about to end (logoff, shutdown, restart: asked
+  // with WM_QUERYENDSESSION, or told with WM_ENDSESSION), or a console's
   // Ctrl+C, Ctrl+Break, close, logoff or shutdown reached it (on_console_control). The system
   // ends the process once a session's end has been answered, so it returns only once the
   // program is ready to end. `destroying` runs as the window is destroyed, while it still

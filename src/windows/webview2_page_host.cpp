@@ -274,7 +274,7 @@ callback<ICoreWebView2DownloadStartingEventHandler>(
             COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
             args->get_ProcessFailedKind(&kind);
             if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-              fail_late("the web view's browser process has ended");
+              browser_ended();
             } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
               process_ended();
             } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
@@ -344,7 +344,8 @@ Status WebView2PageHost::inject_bridge_then_navigate() {
   // The page is loaded only once the script is in place, so its first document has the bridge.
   auto injected = callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
       [this, alive = alive_](HRESULT result, LPCWSTR) {
-        if (!*alive) return S_OK;
+        // Also when the view was closed meanwhile.
+        if (!*alive || !view_) return S_OK;
         if (FAILED(result)) {
           fail_late(failure_text("the bridge script cannot be added", result));
           return S_OK;
@@ -381,6 +382,7 @@ void WebView2PageHost::answer(std::uint64_t id, Result<std::string> result) {
   if (result && result->size() > options_.longest_answer) {
     result = fail(page::oversized_answer(result->size(), options_.longest_answer));
   }
+  if (!view_) return;
   const std::wstring envelope = wide(page::answer_envelope(id, result));
   // The engine refuses a text that is no JSON; the page still hears about it.
   if (FAILED(view_->PostWebMessageAsJson(envelope.c_str())) && result) {
@@ -408,6 +410,20 @@ void WebView2PageHost::process_ended() {
   page_answered();
   finish_quit();
   if (life_.process_ended() && view_) view_->Navigate(wide(page::restarted_address(entry_address())).c_str());
+}
+
+// The web view is gone with its browser process: nothing is posted to it any more. During a
+// quit (a sign-out ends the engine's processes too) that is the end the quit waited for.
+void WebView2PageHost::browser_ended() {
+  registrations_.clear();
+  view_.Reset();
+  controller_.Reset();
+  page_ready_ = false;
+  if (life_.quitting()) {
+    finish_quit();
+  } else {
+    fail_late("the web view's browser process has ended");
+  }
 }
 
 // The engine raises this again every few seconds until the page answers: the user is asked

@@ -74,6 +74,7 @@ class WebView2PageHost final : public PageHost {
   void serve_request(ICoreWebView2WebResourceRequestedEventArgs* args);
   void page_loaded();
   void process_ended();
+  void browser_ended();
   // A spell of the page not responding starts; its end is page_answered().
   void page_stopped_responding();
   void page_answered();

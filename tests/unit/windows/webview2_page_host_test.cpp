@@ -501,8 +501,8 @@ TEST_F(PageHostTest, EveryWayOfQuittingLetsThePageStoreFirst) {
        [](PageHostTest& t) {
          const HWND window = t.system->window_handle();
          EXPECT_NE(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0) << "the program lets it end";
-         // The system ends the process once this is answered: the page has stored by then.
-         ::SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+         // The system may end the web view's processes once this is answered: the page has
+         // stored by then.
          EXPECT_EQ(t.system->window_handle(), nullptr);
        }},
       {"Ctrl+C in the console", [](PageHostTest&) { EXPECT_TRUE(on_console_control(CTRL_C_EVENT)); }},
@@ -533,6 +533,39 @@ TEST_F(PageHostTest, EveryWayOfQuittingLetsThePageStoreFirst) {
     EXPECT_TRUE(pump_until([this] { return system->window_handle() == nullptr; })) << c.name;
     EXPECT_EQ(view().posted, std::vector<std::string>{kQuitting}) << c.name;
     EXPECT_TRUE(shown_when_asked) << c.name << ": the window waits for the page";
+  }
+}
+
+// "Indicates that the browser process ended unexpectedly. The WebView automatically moves to
+// the Closed state" (WebView2.idl, COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED); at
+// a sign-out Windows ends it while the page is storing. During a quit that is its end, not a
+// failure, and nothing more is posted to the closed view.
+TEST_F(PageHostTest, TheBrowserProcessEndingDuringAQuitEndsItWithoutAFailure) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> ask_to_end;
+  };
+  const Case cases[] = {
+      {"the session ends", [](HWND window) { ::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF); }},
+      {"the close dialog's Quit", [](HWND window) { ::PostMessageW(window, WM_CLOSE, 0, 0); }},
+  };
+  for (const auto& c : cases) {
+    controller = make_double<ControllerDouble>();
+    environment = make_double<EnvironmentDouble>();
+    build();
+    start_and_load();
+    view().on_post = [this](const std::string& text) {
+      if (text != kQuitting) return;
+      run_soon([this] {
+        view().process_failed->Invoke(
+            &view(), make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED).Get());
+        host->emit("dock-expanded");
+      });
+    };
+    c.ask_to_end(system->window_handle());
+    EXPECT_TRUE(pump_until([this] { return system->window_handle() == nullptr; })) << c.name << ": it ends";
+    EXPECT_EQ(host->outcome(), Status()) << c.name;
+    EXPECT_EQ(view().posted, std::vector<std::string>{kQuitting}) << c.name;
   }
 }
 
