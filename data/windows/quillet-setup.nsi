@@ -108,13 +108,15 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-; Removes what the installer put in place. The history (in the roaming application data) stays,
-; and so does the Run key: only the program's own value leaves it.
+; Removes what the installer put in place, and the web view's profile the program made (its
+; cache and local storage, in the local application data). The history (in the roaming
+; application data) stays, and so does the Run key: only the program's own value leaves it.
 Section "Uninstall"
   Delete "$INSTDIR\quillet.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  RMDir /r "$LOCALAPPDATA\local.quillet.desktop"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ReadRegStr $0 HKCU "${RUN_KEY}" "${PRODUCT}"

@@ -134,6 +134,7 @@ class Installer : public ::testing::Test {
   const fs::path folder_ = known_folder(FOLDERID_LocalAppData) / L"Programs" / L"Quillet";
   const fs::path shortcut_ = known_folder(FOLDERID_Programs) / L"Quillet.lnk";
   const fs::path history_ = known_folder(FOLDERID_RoamingAppData) / L"local.quillet.desktop" / L"history.jsonl";
+  const fs::path profile_ = known_folder(FOLDERID_LocalAppData) / L"local.quillet.desktop";
 };
 
 TEST_F(Installer, InstallsForTheUserAndUninstallsKeepingTheHistoryAndTheRunKey) {
@@ -160,12 +161,15 @@ TEST_F(Installer, InstallsForTheUserAndUninstallsKeepingTheHistoryAndTheRunKey) 
 
   fs::create_directories(history_.parent_path());
   std::ofstream(history_) << "{}\n";
+  fs::create_directories(profile_ / L"WebView2" / L"Default");
+  std::ofstream(profile_ / L"WebView2" / L"Default" / L"Preferences") << "{}\n";
   ASSERT_TRUE(testing::write_run_value({REG_SZ, testing::bytes_of(L"\"C:\\Elsewhere\\quillet.exe\"")}));
 
   ASSERT_TRUE(uninstall_quietly());
   EXPECT_FALSE(fs::exists(folder_));
   EXPECT_FALSE(fs::exists(shortcut_));
   EXPECT_TRUE(fs::exists(history_)) << "the history stays";
+  EXPECT_FALSE(fs::exists(profile_)) << "the web view's profile goes";
   EXPECT_NE(testing::read_run_value(), std::nullopt) << "another Quillet's Run value is not ours to remove";
   fs::remove_all(history_.parent_path());
 }
