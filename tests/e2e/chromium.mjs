@@ -244,32 +244,36 @@ export class ChromiumApp extends App {
   }
 
   /**
-   * From now on the system clipboard holds `text`, as the native side reads it (Windows offers
-   * every text as CF_UNICODETEXT, so the X target has no counterpart); `stop()` empties it.
+   * From now on the system clipboard holds `text`: as the native side reads it for Paste
+   * (Windows offers every text as CF_UNICODETEXT, and something under another type, an image,
+   * as no text at all), and as the engine's own Ctrl+V reads it. `stop()` empties the former.
    */
-  async copyInAnotherProgram(text) {
-    this.toNative(`!clipboard ${JSON.stringify(text)}`);
+  async copyInAnotherProgram(text, target = "text/plain") {
+    const isText = target.startsWith("text/");
+    this.toNative(`!clipboard ${isText ? JSON.stringify(text) : "null"}`);
+    if (isText) await this.withClipboardAccess("navigator.clipboard.writeText(arguments[0])", text);
     return { owns: () => true, stop: () => this.toNative("!clipboard null") };
   }
 
   /**
-   * The text the page put on the browser's clipboard, read by the page with a permission it has
-   * only meanwhile (a grant replaces the page's own permissions, writing included).
+   * Runs `script` (a promise of the browser's clipboard) in the page with clipboard access it has
+   * only meanwhile: a grant replaces the page's own permissions, writing included.
    */
-  async clipboardText() {
+  async withClipboardAccess(script, ...args) {
     await this.devtools.send("Browser.grantPermissions", { origin: pageOrigin, permissions: ["clipboardReadWrite"] });
     try {
       return await this.driver.executeAsyncScript(
-        "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done(String(e)));",
+        `const done = arguments[arguments.length - 1]; (${script}).then(done, (e) => done(String(e)));`,
+        ...args,
       );
     } finally {
       await this.devtools.send("Browser.resetPermissions");
     }
   }
 
-  /** A native event, as the window or the tray raises it. */
-  emit(event) {
-    this.toNative(`!emit ${event}`);
+  /** The text the page put on the browser's clipboard. */
+  async clipboardText() {
+    return this.withClipboardAccess("navigator.clipboard.readText()");
   }
 
   /** Gives the page this size, as WebView2's bounds give it the window's whole client area. */

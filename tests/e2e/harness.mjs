@@ -232,6 +232,7 @@ export async function stopOnFailure(setUp, tearDown) {
 
 export class App {
   constructor({ driver, server, env, home, logDir }) {
+    this.engine = "webkit";
     this.driver = driver;
     this.server = server;
     this.env = env;
@@ -333,8 +334,8 @@ export class App {
   }
 
   /** Makes another program the clipboard's owner with `text` (see copyInAnotherProgram). */
-  copyInAnotherProgram(text, target) {
-    return copyInAnotherProgram(this.env, text, target);
+  copyInAnotherProgram(text, target, selection) {
+    return copyInAnotherProgram(this.env, text, target, selection);
   }
 
   /** The text on the X clipboard; empty when nothing there offers text (as after copying ""). */
