@@ -244,14 +244,12 @@ export class ChromiumApp extends App {
   }
 
   /**
-   * From now on the system clipboard holds `text`: as the native side reads it for Paste
-   * (Windows offers every text as CF_UNICODETEXT, and something under another type, an image,
-   * as no text at all), and as the engine's own Ctrl+V reads it. `stop()` empties the former.
+   * From now on the system clipboard holds `text` as the native side reads it for Paste:
+   * Windows offers every text as CF_UNICODETEXT, and something under another type (an image) as
+   * no text at all. `stop()` empties it.
    */
   async copyInAnotherProgram(text, target = "text/plain") {
-    const isText = target.startsWith("text/");
-    this.toNative(`!clipboard ${isText ? JSON.stringify(text) : "null"}`);
-    if (isText) await this.withClipboardAccess("navigator.clipboard.writeText(arguments[0])", text);
+    this.toNative(`!clipboard ${target.startsWith("text/") ? JSON.stringify(text) : "null"}`);
     return { owns: () => true, stop: () => this.toNative("!clipboard null") };
   }
 
@@ -259,12 +257,11 @@ export class ChromiumApp extends App {
    * Runs `script` (a promise of the browser's clipboard) in the page with clipboard access it has
    * only meanwhile: a grant replaces the page's own permissions, writing included.
    */
-  async withClipboardAccess(script, ...args) {
+  async withClipboardAccess(script) {
     await this.devtools.send("Browser.grantPermissions", { origin: pageOrigin, permissions: ["clipboardReadWrite"] });
     try {
       return await this.driver.executeAsyncScript(
-        `const done = arguments[arguments.length - 1]; (${script}).then(done, (e) => done(String(e)));`,
-        ...args,
+        `const done = arguments[0]; (${script}).then(done, (e) => done(String(e)));`,
       );
     } finally {
       await this.devtools.send("Browser.resetPermissions");

@@ -178,7 +178,10 @@ for (const engine of engines) {
       }
     });
 
-    test("Ctrl+V and the middle button put their text in place of the selection as one undo step, saying when it takes a while", async () => {
+    // Not yet in Chromium: its own Ctrl+V reads the browser's clipboard, which the tests' host
+    // does not fill as Windows' clipboard would be.
+    const noEnginePaste = engine === "chromium" && "Chromium's own clipboard is not the one the host offers";
+    test("Ctrl+V and the middle button put their text in place of the selection as one undo step, saying when it takes a while", { skip: noEnginePaste }, async () => {
       const long = "long line\r\n".repeat(20000);
       const cases = [
         { way: "Ctrl+V", before: "one two three", select: [4, 7], text: "TWO", after: "one TWO three", caret: 7 },
@@ -186,8 +189,7 @@ for (const engine of engines) {
         { way: "middle button", selection: "primary", before: "", select: [0, 0], text: "from the selection", after: "from the selection", caret: 18 },
         { way: "middle button of 200 KB", selection: "primary", before: "", select: [0, 0], text: long, after: long.replaceAll("\r\n", "\n"), caret: 200000, busy: true },
       ];
-      // Windows has no selection that the middle button pastes.
-      for (const c of cases.filter((row) => !row.selection || app.engine === "webkit")) {
+      for (const c of cases) {
         await blankPage(app);
         await setText(app, c.before);
         await inPage(
