@@ -254,23 +254,23 @@ export class ChromiumApp extends App {
   }
 
   /**
-   * Runs `script` (a promise of the browser's clipboard) in the page with clipboard access it has
-   * only meanwhile: a grant replaces the page's own permissions, writing included.
+   * The text the page put on the browser's clipboard, read by the page with a permission it has
+   * only meanwhile (a grant replaces the page's own permissions, writing included).
    */
-  async withClipboardAccess(script) {
+  async clipboardText() {
     await this.devtools.send("Browser.grantPermissions", { origin: pageOrigin, permissions: ["clipboardReadWrite"] });
     try {
       return await this.driver.executeAsyncScript(
-        `const done = arguments[0]; (${script}).then(done, (e) => done(String(e)));`,
+        "const done = arguments[0]; navigator.clipboard.readText().then(done, (e) => done(String(e)));",
       );
     } finally {
       await this.devtools.send("Browser.resetPermissions");
     }
   }
 
-  /** The text the page put on the browser's clipboard. */
-  async clipboardText() {
-    return this.withClipboardAccess("navigator.clipboard.readText()");
+  /** A native event, as the window or the tray raises it. */
+  emit(event) {
+    this.toNative(`!emit ${event}`);
   }
 
   /** Gives the page this size, as WebView2's bounds give it the window's whole client area. */
