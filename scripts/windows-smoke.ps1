@@ -161,9 +161,11 @@ try {
   $back = Invoke-Page "window.quillet.invoke('set_autostart_enabled', { enabled: $($autostart.ok.ToString().ToLower()) })"
   Report "set_autostart_enabled switches and switches back" ($flipped.ok -eq (-not $autostart.ok) -and $back.ok -eq $autostart.ok) "$($flipped | ConvertTo-Json -Compress) $($back | ConvertTo-Json -Compress)"
 
-  Set-Clipboard -Value "quillet smoke ✓ 第二行"
+  # Built from code points: this file stays ASCII, which every PowerShell reads alike.
+  $unicodeText = "quillet smoke " + [char]0x2713 + " " + [char]0x7B2C + [char]0x4E8C + [char]0x884C
+  Set-Clipboard -Value $unicodeText
   $clip = Invoke-Page "window.quillet.readClipboardText()"
-  Report "Paste reads the clipboard's text" ($clip.ok -eq "quillet smoke ✓ 第二行") ($clip | ConvertTo-Json -Compress)
+  Report "Paste reads the clipboard's text" ($clip.ok -eq $unicodeText) ($clip | ConvertTo-Json -Compress)
 
   $null = Invoke-Page "window.quillet.toggleMaximize()"
   $maximized = Wait-For { [QuilletSmoke]::IsZoomed($window) } 5

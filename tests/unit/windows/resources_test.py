@@ -2,7 +2,8 @@
 """The resources of quillet.exe as Windows tools read them, checked with Debian's icoutils
 (wrestool, icotool): the icon group, the version resource, the manifest, and the PE header's
 subsystem; and, read with mingw's objdump, that it imports only DLLs every Windows 10 has and
-carries no debug info. Usage: resources_test.py quillet.exe objdump"""
+carries no debug info; and that the Windows smoke script reads the same in every PowerShell.
+Usage: resources_test.py quillet.exe objdump windows-smoke.ps1"""
 import re
 import struct
 import subprocess
@@ -71,7 +72,16 @@ def check_imports_and_debug_info(exe, objdump):
     check(not debug_sections, f"no debug sections, found {debug_sections}")
 
 
-def main(exe, objdump):
+def check_script_encoding(script):
+    """Windows PowerShell 5.1 reads a script without a byte-order mark in the ANSI code page."""
+    with open(script, "rb") as source:
+        data = source.read()
+    check(data.isascii() or data.startswith(b"\xef\xbb\xbf"),
+          f"{script} is ASCII or UTF-8 with a byte-order mark")
+
+
+def main(exe, objdump, script):
+    check_script_encoding(script)
     check_imports_and_debug_info(exe, objdump)
     listing = run("wrestool", "--list", exe).decode()
     print(listing)
@@ -130,4 +140,4 @@ def main(exe, objdump):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3]))
