@@ -29,14 +29,16 @@ const page = (app) =>
   app.driver.executeScript(`const editor = document.getElementById("editor");
     const focused = document.activeElement;
     const shown = { focused: focused.id || focused.tagName, text: editor.value, lang: document.documentElement.lang };
-    if (focused.hasAttribute("aria-posinset")) shown.position = focused.getAttribute("aria-posinset");
+    const position = focused.getAttribute("aria-posinset");
+    if (position !== null) shown.position = position === focused.getAttribute("aria-setsize") ? "last" : position;
     return shown;`);
 
 /**
  * Puts the page in the state a row starts from: English, `text` in the editor, `find`, the
- * settings open or closed, the focus on `focus`.
+ * settings open or closed, the focus on `focus` or, given `entry`, on that entry of the history
+ * list (-1 the last).
  */
-async function prepare(app, { text = "", find = "", focus = "editor", settings = false }) {
+async function prepare(app, { text = "", find = "", focus = "editor", settings = false, entry }) {
   await inPage(app, `await snapshots.flushAutosave();
     if (args[3]) controls.openSettings(); else controls.closeSettings();
     if (localStorage.getItem("quillet.language") !== null) {
@@ -47,6 +49,9 @@ async function prepare(app, { text = "", find = "", focus = "editor", settings =
     search.runSearch(false);`, text, find, focus, settings);
   await fill(app, "findInput", find);
   await app.driver.executeScript("document.getElementById(arguments[0]).focus()", focus);
+  if (entry !== undefined) {
+    await app.driver.executeScript("[...document.querySelectorAll('.history-item')].at(arguments[0]).focus()", entry);
+  }
 }
 
 // Each row: where it starts, the keys pressed on the keyboard (a text is typed; `until` waits
@@ -79,6 +84,28 @@ const rows = [
     page: { focused: "BUTTON", text: "", position: "1" },
   },
   {
+    name: "an arrow in the history list is heard with the position moved to",
+    start: { text: "", entry: 0 },
+    keys: ["Down"],
+    heard: ["2 of "],
+    unheard: ["1 of "],
+    page: { focused: "BUTTON", text: "", position: "2" },
+  },
+  {
+    name: "an arrow past the first entry is heard as its position",
+    start: { text: "", entry: 0 },
+    keys: ["Up"],
+    heard: ["1 of "],
+    page: { focused: "BUTTON", text: "", position: "1" },
+  },
+  {
+    name: "an arrow past the last entry is heard as its position",
+    start: { text: "", entry: -1 },
+    keys: ["Down"],
+    heard: [" of "],
+    page: { focused: "BUTTON", text: "", position: "last" },
+  },
+  {
     name: "Enter in the find field is heard as the match it moved to",
     start: { text: "one two one", find: "one", focus: "findInput" },
     keys: ["Return"],
@@ -101,13 +128,14 @@ const rows = [
     page: { focused: "clearBtn", text: "" },
   },
   {
-    name: "Shift+Tab into the editor is heard as Text, and the next key lands in it",
-    start: { text: "", focus: "pasteBtn" },
-    keys: ["shift+Tab", { until: "Text" }, { type: "d" }],
-    heard: ["Text"],
+    // Orca drops the focus event of the object its last caret move was in: the typing before
+    // the Tab makes that the editor.
+    name: "Shift+Tab back into the editor after typing in it is heard as Text, and the next key lands in it",
+    start: { text: "" },
+    keys: [{ type: "a" }, "Tab", { until: "Paste" }, "shift+Tab", { until: "Text" }, { type: "d" }],
+    heard: ["Paste", "Text"],
     unheard: ["No more", "Wrapping"],
-    page: { focused: "editor", text: "d" },
-    todo: "Orca 43 presents this focus only now and then: it drops it after a caret event, or speaks nothing for it",
+    page: { focused: "editor", text: "ad" },
   },
   {
     name: "the autostart switch is heard checked with its status, and keeps the focus",
@@ -190,7 +218,7 @@ describe("with the screen reader Orca", () => {
   });
 
   for (const row of rows) {
-    test(row.name, { todo: row.todo }, async () => {
+    test(row.name, async () => {
       await prepare(app, row.start);
       await sleep(1000);
       const mark = orca.utterances().length;

@@ -124,4 +124,26 @@ export function initEditor() {
   on("copyBtn", "click", copyResult);
   on("saveBtn", "click", () => storeSnapshot("manual"));
   on("clearBtn", "click", clear);
+  on("editor", "blur", (event) => renewForScreenReader(event.target));
+}
+
+// Orca (WebKitGTK) drops the focus event of the object its last caret move was in, so once a
+// person has typed here, coming back with Tab went unheard and Orca kept treating the keys as
+// its own commands (the first letter typed was lost). Laid out again, the editor is a new
+// object to the screen reader whenever the focus comes back. The layout loses the scroll
+// position, and the selection, which the engine then sets to the start once the focus is back:
+// both are put back after that, unless a click has placed the caret meanwhile. The text and
+// undo steps stay.
+function renewForScreenReader(editor) {
+  const { scrollTop, scrollLeft, selectionStart, selectionEnd, selectionDirection } = editor;
+  editor.style.display = "none";
+  void editor.offsetHeight;
+  editor.style.display = "";
+  Object.assign(editor, { scrollTop, scrollLeft });
+  const putBack = () => {
+    if (editor.selectionStart !== 0 || editor.selectionEnd !== 0) return;
+    editor.setSelectionRange(selectionStart, selectionEnd, selectionDirection);
+    Object.assign(editor, { scrollTop, scrollLeft });
+  };
+  editor.addEventListener("focus", () => setTimeout(putBack), { once: true });
 }

@@ -109,7 +109,11 @@ function drawNewest(added, dropped) {
 const entriesOf = (list) => list.querySelectorAll(".history-item");
 
 // Numbers the drawn entries for a screen reader ("3 of 30") and places the list's one tab
-// stop. While the focus is in the list it stays on the entry it is on, which keeps the stop;
+// stop. Orca reads no set position unless its user asked for it, so where the shell tells Orca
+// (WebKitGTK) the position is also part of each entry's name; Windows' screen readers read the
+// set position and would say it twice. The name is the entry's own, its parts hidden from the
+// screen reader: Orca (WebKitGTK) drops the focus of an entry that has parts of its own, which
+// left every arrow in the list unheard. While the focus is in the list it stays on the entry it is on, which keeps the stop;
 // otherwise Tab enters the list on the newest entry. Nothing of a redraw may mark an entry
 // selected: the engine reports that as a selection the screen reader follows, away from where
 // the person is working.
@@ -119,14 +123,21 @@ function countEntries(hadFocus) {
   if (entries.length === 0) list.removeAttribute("role");
   else list.setAttribute("role", "listbox");
   let stop = entries[0];
+  const named = native.tellsScreenReader();
   entries.forEach((entry, index) => {
-    entry.setAttribute("aria-posinset", index + 1);
-    entry.setAttribute("aria-setsize", entries.length);
+    number(entry, index + 1, entries.length, named);
     if (hadFocus && recordOf.get(entry) === tabStopRecord) stop = entry;
   });
   if (stop === undefined) return;
   placeTabStop(stop);
   if (hadFocus) stop.focus();
+}
+
+function number(entry, position, count, named) {
+  entry.setAttribute("aria-posinset", position);
+  entry.setAttribute("aria-setsize", count);
+  const shown = [...entry.children].map((part) => part.textContent);
+  entry.setAttribute("aria-label", (named ? [...shown, positionOf(entry)] : shown).join(" "));
 }
 
 function placeTabStop(entry) {
@@ -144,14 +155,37 @@ function moveTabStop(entry) {
   entry.setAttribute("aria-selected", "true");
 }
 
+const positionOf = (entry) =>
+  translate("historyPosition", { position: entry.getAttribute("aria-posinset"), count: entry.getAttribute("aria-setsize") });
+
+// An arrow past either end moves nothing, so the screen reader would say nothing: the position
+// is told instead, which says that this is the end.
 function moveWithinList(event) {
   const entries = [...entriesOf(byId("historyList"))];
-  const to = rovingTarget(event.key, entries.indexOf(event.target), entries.length);
+  const from = entries.indexOf(event.target);
+  const to = rovingTarget(event.key, from, entries.length);
   if (to === null || event.altKey || event.ctrlKey || event.metaKey) return;
   event.preventDefault();
-  moveTabStop(entries[to]);
-  entries[to].focus();
+  if (to === from) {
+    native.announce(positionOf(entries[to]));
+    return;
+  }
+  const entry = drawnAnew(entries[to], entries.length);
+  moveTabStop(entry);
+  entry.focus();
 }
+
+// Orca keeps an entry's name as it first read it and the engine tells no change of it, so the
+// entry moved to is drawn anew: its position is read as it is now.
+function drawnAnew(entry, count) {
+  const item = recordOf.get(entry);
+  const fresh = entryButton(item, whatAndLines(item, actionLabel(item.action), translate("lines")));
+  number(fresh, Number(entry.getAttribute("aria-posinset")), count, native.tellsScreenReader());
+  entry.replaceWith(fresh);
+  return fresh;
+}
+
+const whatAndLines = (item, actionName, lines) => actionName + " · " + item.line_count + " " + lines;
 
 function entriesFor(items) {
   const lines = translate("lines");
@@ -162,7 +196,7 @@ function entriesFor(items) {
   };
   const entries = document.createDocumentFragment();
   for (const item of items) {
-    entries.append(entryButton(item, nameOf(item.action) + " · " + item.line_count + " " + lines));
+    entries.append(entryButton(item, whatAndLines(item, nameOf(item.action), lines)));
   }
   return entries;
 }
@@ -179,6 +213,7 @@ function entryButton(item, whatAndLines) {
   const meta = span("history-meta", "");
   meta.append(span("history-time", item.time), span("history-meta-separator", " · "), span("history-what", whatAndLines));
   button.append(span("history-title", item.title || translate("unnamedText")), meta);
+  for (const part of button.children) part.setAttribute("aria-hidden", "true");
   button.addEventListener("click", () => {
     moveTabStop(button);
     onPick(item);

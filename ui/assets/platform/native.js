@@ -62,6 +62,8 @@ export const readClipboardText = () => window.quillet.readClipboardText();
  * read the live regions) it does nothing; a failure changes nothing either.
  */
 export const announce = (text) => Promise.resolve(window.quillet.announce?.(text)).catch(() => {});
+/** Whether the window shell tells texts to the screen reader itself (see `announce`). */
+export const tellsScreenReader = () => typeof window.quillet.announce === "function";
 
 /** Moves the window with the pointer, as the window manager's own title bar would. */
 export const startDragging = () => window.quillet.startDragging();

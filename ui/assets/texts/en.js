@@ -13,6 +13,7 @@ export default {
   historyEmpty: "No history yet",
   historyEmptyHelp: "Text you paste, save or copy will show here",
   historyNoMatch: "No matching entries",
+  historyPosition: "{position} of {count}",
   editorPlaceholder: "Paste text here to find or replace",
   editorLabel: "Text",
   words: "Chars",

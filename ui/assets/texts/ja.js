@@ -13,6 +13,7 @@ export default {
   historyEmpty: "履歴はまだありません",
   historyEmptyHelp: "貼り付け・保存・コピーしたテキストがここに表示されます",
   historyNoMatch: "一致する項目はありません",
+  historyPosition: "{count} 件中 {position} 件目",
   editorPlaceholder: "ここにテキストを貼り付けて検索・置換",
   editorLabel: "テキスト",
   words: "文字数",

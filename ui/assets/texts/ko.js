@@ -13,6 +13,7 @@ export default {
   historyEmpty: "기록이 없습니다",
   historyEmptyHelp: "붙여넣기, 저장 또는 복사한 텍스트가 여기에 표시됩니다",
   historyNoMatch: "일치하는 항목이 없습니다",
+  historyPosition: "{count}개 중 {position}번째",
   editorPlaceholder: "여기에 텍스트를 붙여넣어 찾기 또는 바꾸기",
   editorLabel: "텍스트",
   words: "글자 수",

@@ -13,6 +13,7 @@ export default {
   historyEmpty: "暂无历史记录",
   historyEmptyHelp: "粘贴、保存或复制文本后会显示在这里",
   historyNoMatch: "没有匹配的记录",
+  historyPosition: "第 {position} 项，共 {count} 项",
   editorPlaceholder: "把文本粘贴到这里，开始查找或替换",
   editorLabel: "文本",
   words: "字数",

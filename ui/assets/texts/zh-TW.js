@@ -13,6 +13,7 @@ export default {
   historyEmpty: "暫無歷史紀錄",
   historyEmptyHelp: "貼上、儲存或複製文字後會顯示在這裡",
   historyNoMatch: "沒有符合的紀錄",
+  historyPosition: "第 {position} 項，共 {count} 項",
   editorPlaceholder: "把文字貼到這裡，開始尋找或取代",
   editorLabel: "文字",
   words: "字數",
