@@ -124,7 +124,8 @@ export function initEditor() {
   on("copyBtn", "click", copyResult);
   on("saveBtn", "click", () => storeSnapshot("manual"));
   on("clearBtn", "click", clear);
-  on("editor", "blur", (event) => renewForScreenReader(event.target));
+  // Only WebKitGTK's page needs it: there the window tells the screen reader itself.
+  if (native.tellsScreenReader()) on("editor", "blur", (event) => renewForScreenReader(event.target));
 }
 
 // Orca (WebKitGTK) drops the focus event of the object its last caret move was in, so once a
