@@ -211,8 +211,12 @@ function entryButton(item, whatAndLines) {
   button.tabIndex = -1;
   recordOf.set(button, item);
   const meta = span("history-meta", "");
-  meta.append(span("history-time", item.time), span("history-meta-separator", " · "), span("history-what", whatAndLines));
-  button.append(span("history-title", item.title || translate("unnamedText")), meta);
+  // The spaces between the parts are no boxes of the grids they lie in, so they change nothing
+  // shown; they keep the words of the parts apart in the text the entry shows, which its name
+  // must contain as it is shown (the separator is not shown when the parts stand on lines of
+  // their own).
+  meta.append(span("history-time", item.time), " ", span("history-meta-separator", "· "), span("history-what", whatAndLines));
+  button.append(span("history-title", item.title || translate("unnamedText")), " ", meta);
   for (const part of button.children) part.setAttribute("aria-hidden", "true");
   button.addEventListener("click", () => {
     moveTabStop(button);
