@@ -171,8 +171,10 @@ export class ChromiumApp extends App {
       .addArguments(...chromiumArguments(profile))
       .setUserPreferences({ "intl.accept_languages": "zh-CN" });
     this.driver = await new Builder().usingServer(this.server.url).forBrowser("chrome").setChromeOptions(options).build();
+    // chromedriver names "localhost", where Chromium listens on 127.0.0.1 alone; Debian 12's
+    // Node.js tries ::1 first for that name and is refused.
     const address = (await this.driver.getCapabilities()).get("goog:chromeOptions").debuggerAddress;
-    this.devtools = await DevTools.open(address);
+    this.devtools = await DevTools.open(address.replace(/^localhost:/, "127.0.0.1:"));
     await this.standInForWebView2();
     await this.driver.get(entryAddress);
     await this.waitForPage();
