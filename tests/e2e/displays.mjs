@@ -31,15 +31,28 @@ export function isAlive(pid) {
   }
 }
 
-/** Whether an X server accepts connections on the socket of `display`. */
-function answers(display) {
+// The setup request of an X client that brings no authorization, in little-endian order.
+const xSetupRequest = Buffer.from([0x6c, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0]);
+
+/**
+ * Whether an X server answers on the socket of `display`: one that replies, within `timeoutMs`,
+ * to a client's setup request. Accepting the connection is not enough: a server hands its
+ * listening socket down to the children it starts (its keymap compiler), which keep it open,
+ * and take connections without ever answering, for a while after the server was killed.
+ */
+function answers(display, timeoutMs = 2000) {
   return new Promise((done) => {
     const socket = connect(xSocketPath(display));
-    socket.once("connect", () => {
+    const finish = (answered) => {
+      clearTimeout(timer);
       socket.destroy();
-      done(true);
-    });
-    socket.once("error", () => done(false));
+      done(answered);
+    };
+    const timer = setTimeout(() => finish(false), timeoutMs);
+    socket.once("connect", () => socket.write(xSetupRequest));
+    socket.once("data", () => finish(true));
+    socket.once("error", () => finish(false));
+    socket.once("close", () => finish(false));
   });
 }
 
@@ -116,7 +129,7 @@ export async function startXvfb() {
   await waitFor(
     () => {
       if (server.exitCode !== null) throw new Error(`Xvfb on ${display} exited with ${server.exitCode}`);
-      return lockHolder(display) === server.pid && existsSync(xSocketPath(display));
+      return lockHolder(display) === server.pid && existsSync(xSocketPath(display)) && answers(display);
     },
     { what: `Xvfb on ${display}`, timeoutMs: 20000 },
   );

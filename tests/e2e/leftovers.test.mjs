@@ -3,8 +3,10 @@
 // ended, and the file runner fails a file that leaves a process or a display behind.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { once } from "node:events";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
+import { createServer } from "node:net";
 import { join } from "node:path";
 import { test } from "node:test";
 
@@ -74,11 +76,7 @@ test("a private desktop whose X server was killed leaves no socket behind", () =
   assertFreed(display);
 });
 
-// Seen failing in two of five full runs (the socket already gone, or still answering, after the
-// server was killed); kept running, not failing the run, until that is understood.
-test("a display the tests started is freed once its server has ended, and not before", {
-  todo: "the socket is sometimes not there to free after the server is killed",
-}, async () => {
+test("a display the tests started is freed once its server has ended, and not before", async () => {
   const { server, display } = await startXvfb();
   const owned = ownDisplay(display, server.pid);
   try {
@@ -90,6 +88,23 @@ test("a display the tests started is freed once its server has ended, and not be
   }
   assert.deepEqual(await forgetEndedDisplay(owned), [xLockPath(display), xSocketPath(display)]);
   assertFreed(display);
+});
+
+// An X server hands its listening socket down to the children it starts (the keymap compiler),
+// so a socket can accept connections for a while after its server was killed.
+test("a display is freed when its socket still accepts connections but no X server answers there", async () => {
+  const { server, display } = await startXvfb();
+  server.kill("SIGKILL");
+  await ended(server);
+  rmSync(xSocketPath(display), { force: true });
+  const holder = createServer().listen(xSocketPath(display));
+  try {
+    await once(holder, "listening");
+    assert.deepEqual(await forgetEndedDisplay({ display, holder: server.pid }), [xLockPath(display), xSocketPath(display)]);
+  } finally {
+    holder.close();
+    rmSync(xSocketPath(display), { force: true });
+  }
 });
 
 // GNOME's compositor holds a second, private display next to the one it hands out.
