@@ -65,8 +65,12 @@ const chromiumArguments = (profile) => [
 class DevTools {
   static async open(address) {
     const targets = await (await fetch(`http://${address}/json/list`)).json();
-    const page = targets.find((target) => target.type === "page");
-    const socket = new WebSocket(page.webSocketDebuggerUrl, { perMessageDeflate: false, maxPayload: 1 << 30 });
+    return DevTools.connect(targets.find((target) => target.type === "page"));
+  }
+
+  /** A connection to `target`, as the browser's target list describes it. */
+  static async connect(target) {
+    const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false, maxPayload: 1 << 30 });
     await new Promise((opened, failed) => {
       socket.once("open", opened);
       socket.once("error", failed);
@@ -174,7 +178,8 @@ export class ChromiumApp extends App {
     // chromedriver names "localhost", where Chromium listens on 127.0.0.1 alone; Debian 12's
     // Node.js tries ::1 first for that name and is refused.
     const address = (await this.driver.getCapabilities()).get("goog:chromeOptions").debuggerAddress;
-    this.devtools = await DevTools.open(address.replace(/^localhost:/, "127.0.0.1:"));
+    this.debuggerAddress = address.replace(/^localhost:/, "127.0.0.1:");
+    this.devtools = await DevTools.open(this.debuggerAddress);
     await this.standInForWebView2();
     await this.driver.get(entryAddress);
     await this.waitForPage();
@@ -246,13 +251,54 @@ export class ChromiumApp extends App {
   }
 
   /**
-   * From now on the system clipboard holds `text` as the native side reads it for Paste:
-   * Windows offers every text as CF_UNICODETEXT, and something under another type (an image) as
-   * no text at all. `stop()` empties it.
+   * From now on the system clipboard holds `text`, as after a copy in another program: the
+   * native side reads it for Paste as Windows offers every text (CF_UNICODETEXT), and the
+   * engine's own Ctrl+V reads it from the browser's clipboard, which a copy in another page of
+   * the browser fills. Something under another type (an image) is no text to either. `stop()`
+   * empties both.
    */
   async copyInAnotherProgram(text, target = "text/plain") {
-    this.toNative(`!clipboard ${target.startsWith("text/") ? JSON.stringify(text) : "null"}`);
-    return { owns: () => true, stop: () => this.toNative("!clipboard null") };
+    const isText = target.startsWith("text/");
+    await this.copyInAnotherPage(isText ? text : null);
+    this.toNative(`!clipboard ${isText ? JSON.stringify(text) : "null"}`);
+    return {
+      owns: () => true,
+      stop: async () => {
+        this.toNative("!clipboard null");
+        await this.copyInAnotherPage(null);
+      },
+    };
+  }
+
+  /**
+   * A person's Ctrl+C in a page of its own, whose copy handler puts `text` (or, for null, no
+   * text) on the browser's clipboard in place of what is selected there; a headless browser
+   * keeps that clipboard itself, for all its pages. The key is the browser's editing command, as
+   * a key binding runs it: the other page never has the focus, which stays with ours.
+   */
+  async copyInAnotherPage(text) {
+    const target = await (await fetch(`http://${this.debuggerAddress}/json/new?about:blank`, { method: "PUT" })).json();
+    const other = await DevTools.connect(target);
+    try {
+      await other.send("Runtime.evaluate", {
+        expression: `document.body.textContent = "selected";
+          getSelection().selectAllChildren(document.body);
+          document.addEventListener("copy", (event) => {
+            event.preventDefault();
+            const text = ${JSON.stringify(text)};
+            event.clipboardData.setData(text === null ? "application/x-no-text" : "text/plain", text ?? "");
+            window.copied = true;
+          }, { once: true });`,
+      });
+      const key = { modifiers: 2, key: "c", code: "KeyC", windowsVirtualKeyCode: 67 };
+      await other.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...key, commands: ["copy"] });
+      await other.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+      const { result } = await other.send("Runtime.evaluate", { expression: "window.copied === true" });
+      if (result.value !== true) throw new Error("Ctrl+C in another page copied nothing");
+    } finally {
+      other.close();
+      await fetch(`http://${this.debuggerAddress}/json/close/${target.id}`).catch(() => {});
+    }
   }
 
   /**

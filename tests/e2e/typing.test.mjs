@@ -173,23 +173,21 @@ for (const engine of engines) {
           assert.deepEqual(stored, stores, c.name);
           assert.match((await shown(app)).status, c.status, c.name);
         } finally {
-          copy?.stop();
+          await copy?.stop();
         }
       }
     });
 
-    // Not yet in Chromium: its own Ctrl+V reads the browser's clipboard, which the tests' host
-    // does not fill as Windows' clipboard would be.
-    const noEnginePaste = engine === "chromium" && "Chromium's own clipboard is not the one the host offers";
-    test("Ctrl+V and the middle button put their text in place of the selection as one undo step, saying when it takes a while", { skip: noEnginePaste }, async () => {
+    test("Ctrl+V and the middle button put their text in place of the selection as one undo step, saying when it takes a while", async () => {
       const long = "long line\r\n".repeat(20000);
+      // Windows has no selection that the middle button pastes.
       const cases = [
-        { way: "Ctrl+V", before: "one two three", select: [4, 7], text: "TWO", after: "one TWO three", caret: 7 },
-        { way: "Ctrl+V of 200 KB", before: "ab", select: [1, 1], text: long, after: `a${long.replaceAll("\r\n", "\n")}b`, caret: 200001, busy: true },
-        { way: "middle button", selection: "primary", before: "", select: [0, 0], text: "from the selection", after: "from the selection", caret: 18 },
-        { way: "middle button of 200 KB", selection: "primary", before: "", select: [0, 0], text: long, after: long.replaceAll("\r\n", "\n"), caret: 200000, busy: true },
+        { way: "Ctrl+V", engines, before: "one two three", select: [4, 7], text: "TWO", after: "one TWO three", caret: 7 },
+        { way: "Ctrl+V of 200 KB", engines, before: "ab", select: [1, 1], text: long, after: `a${long.replaceAll("\r\n", "\n")}b`, caret: 200001, busy: true },
+        { way: "middle button", engines: ["webkit"], selection: "primary", before: "", select: [0, 0], text: "from the selection", after: "from the selection", caret: 18 },
+        { way: "middle button of 200 KB", engines: ["webkit"], selection: "primary", before: "", select: [0, 0], text: long, after: long.replaceAll("\r\n", "\n"), caret: 200000, busy: true },
       ];
-      for (const c of cases) {
+      for (const c of cases.filter((row) => row.engines.includes(engine))) {
         await blankPage(app);
         await setText(app, c.before);
         await inPage(
@@ -212,7 +210,7 @@ for (const engine of engines) {
           }
           await waitFor(async () => (await shown(app)).text === c.after, { timeoutMs: 30000, what: `${c.way} done` });
         } finally {
-          owner.stop();
+          await owner.stop();
         }
         assert.deepEqual((await shown(app)).selection, [c.caret, c.caret], c.way);
         const statuses = await app.driver.executeScript("return window.__statuses");
@@ -246,7 +244,7 @@ for (const engine of engines) {
         await click(app, "pasteBtn");
         await waitFor(async () => timed("Pasted").test((await shown(app)).status), { what: "the paste" });
       } finally {
-        copy.stop();
+        await copy.stop();
       }
       await fill(app, "findInput", "two");
       await fill(app, "replaceInput", "2");
@@ -301,7 +299,7 @@ for (const engine of engines) {
           await sleep(500);
           assert.equal((await shown(app)).status, "Save failed");
         } finally {
-          copy.stop();
+          await copy.stop();
         }
         await setText(app, "copied but not kept");
         await click(app, "copyBtn");
@@ -316,7 +314,7 @@ for (const engine of engines) {
           await waitFor(async () => (await shown(app)).status === "Could not read clipboard", { what: "the read failure" });
           assert.equal((await shown(app)).text, "stays");
         } finally {
-          image.stop();
+          await image.stop();
         }
       } finally {
         await app.stop();

@@ -381,7 +381,7 @@ for (const engine of engines) {
           assert.equal(records.at(-1).action, "paste", c.name);
           assert.equal(records.at(-1).content, c.text, c.name);
         } finally {
-          copy.stop();
+          await copy.stop();
         }
       }
     });
@@ -395,7 +395,7 @@ for (const engine of engines) {
         await click(app, "pasteBtn");
         await new Promise((done) => setTimeout(done, 500));
       } finally {
-        copy.stop();
+        await copy.stop();
       }
       const now = await shown(app);
       assert.equal(now.text, "stays");
