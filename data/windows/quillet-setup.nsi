@@ -13,18 +13,26 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestSupportedOS Win10
 ManifestDPIAware true
+; A file that cannot be written stops the install instead of being skipped.
+AllowSkipFiles off
 
 !include MUI2.nsh
 !include LogicLib.nsh
 !include WinVer.nsh
 !include FileFunc.nsh
 !include Sections.nsh
+!include WinMessages.nsh
 
 !define PRODUCT "Quillet"
 !define PUBLISHER "Quillet"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillet"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run"
+; A running Quillet listens for requests to quit on a message-only window of this class.
+!define QUIT_REQUEST_CLASS "Quillet.QuitRequest"
+; How long a running Quillet is given to quit and let go of its files: 40 looks, 250 ms apart.
+!define QUIT_WAIT_LOOKS 40
+!define QUIT_WAIT_STEP_MS 250
 ; The WebView2 Runtime's client key, machine-wide and per user.
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define WEBVIEW2_WHERE "https://developer.microsoft.com/microsoft-edge/webview2/"
@@ -55,8 +63,69 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; Windows locks a running program's files. A Quillet running in this session is asked to quit
+; through its normal quit (its page stores what it holds first, without any dialog), and then
+; every file that would be replaced or removed must be free before any is touched: otherwise
+; the install (or the removal) stops, says why, ends with a non-zero status (silent too) and
+; leaves the installed files as they were.
+!macro QUIT_RUNNING_QUILLET un checked
+Function ${un}AskRunningQuilletsToQuit
+  StrCpy $0 0
+  ${Do}
+    ; Message-only windows (HWND_MESSAGE), of this desktop alone.
+    System::Call 'user32::FindWindowExW(p -3, p r0, w "${QUIT_REQUEST_CLASS}", p 0) p .r0'
+    ${If} $0 P= 0
+      ${Break}
+    ${EndIf}
+    System::Call 'user32::PostMessageW(p r0, i ${WM_CLOSE}, p 0, p 0)'
+  ${Loop}
+FunctionEnd
+
+; Leaves in $2 the first of the installed program's files that cannot be written, or "".
+Function ${un}FindBusyFile
+  ${ForEach} $1 1 ${checked} + 1
+    ${Select} $1
+      ${Case} 1
+        StrCpy $2 "$INSTDIR\quillet.exe"
+      ${Case} 2
+        StrCpy $2 "$INSTDIR\WebView2Loader.dll"
+      ${Case} 3
+        StrCpy $2 "$INSTDIR\uninstall.exe"
+    ${EndSelect}
+    ${If} ${FileExists} $2
+      ClearErrors
+      FileOpen $3 $2 a
+      ${If} ${Errors}
+        Return
+      ${EndIf}
+      FileClose $3
+    ${EndIf}
+  ${Next}
+  StrCpy $2 ""
+FunctionEnd
+
+Function ${un}QuitRunningQuillet
+  Call ${un}AskRunningQuilletsToQuit
+  ${ForEach} $4 1 ${QUIT_WAIT_LOOKS} + 1
+    Call ${un}FindBusyFile
+    ${If} $2 == ""
+      Return
+    ${EndIf}
+    Sleep ${QUIT_WAIT_STEP_MS}
+  ${Next}
+  MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} is still running and did not quit, so its files in $INSTDIR cannot be changed: $2 is in use.$\r$\n$\r$\nNothing was changed. Quit ${PRODUCT} (or restart Windows) and try again." /SD IDOK
+  DetailPrint "$2 is in use; nothing was changed."
+  SetErrorLevel 3
+  Abort
+FunctionEnd
+!macroend
+!insertmacro QUIT_RUNNING_QUILLET "" 3
+; The uninstaller leaves itself out: run in place (_?=), it is the running program.
+!insertmacro QUIT_RUNNING_QUILLET "un." 2
+
 Section "${PRODUCT}" SectionProgram
   SectionIn RO
+  Call QuitRunningQuillet
   SetOutPath "$INSTDIR"
   File "/oname=quillet.exe" "${EXE}"
   ; The page host's loader, when this build could fetch the WebView2 SDK.
@@ -112,16 +181,19 @@ FunctionEnd
 ; cache and local storage, in the local application data). The history (in the roaming
 ; application data) stays, and so does the Run key: only the program's own value leaves it.
 Section "Uninstall"
+  Call un.QuitRunningQuillet
   Delete "$INSTDIR\quillet.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   RMDir /r "$LOCALAPPDATA\local.quillet.desktop"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ReadRegStr $0 HKCU "${RUN_KEY}" "${PRODUCT}"
   ${If} $0 == '"$INSTDIR\quillet.exe"'
     DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT}"
     DeleteRegValue HKCU "${APPROVED_KEY}" "${PRODUCT}"
   ${EndIf}
+  ; Last: an uninstall cut short can be run again from its entry, and the quiet uninstall
+  ; (which runs a copy of itself and returns at once) is done once the entry is gone.
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

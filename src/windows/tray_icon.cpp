@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "windows/text.hpp"
+#include "windows/window_class.hpp"
 
 namespace quillet::win32 {
 
@@ -12,19 +13,6 @@ namespace {
 constexpr wchar_t kTrayWindowClass[] = L"QuilletTray";
 constexpr UINT kIconId = 1;
 constexpr UINT_PTR kRetryTimer = 1;
-
-Status register_class(WNDPROC procedure) {
-  static const ATOM atom = [procedure] {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.hInstance = ::GetModuleHandleW(nullptr);
-    window_class.lpszClassName = kTrayWindowClass;
-    window_class.lpfnWndProc = procedure;
-    return ::RegisterClassExW(&window_class);
-  }();
-  if (atom == 0) return fail(last_error());
-  return {};
-}
 
 NOTIFYICONDATAW icon_data(HWND hwnd) {
   NOTIFYICONDATAW data{};
@@ -62,7 +50,9 @@ std::optional<platform::TrayEvent> tray_event_from(UINT notification) {
 
 Result<std::unique_ptr<TrayIcon>> TrayIcon::create(std::string_view tooltip, platform::TrayHandler handler,
                                                    NotifyArea area) {
-  if (auto registered = register_class(&TrayIcon::procedure); !registered) return fail(registered.error());
+  if (auto registered = register_plain_class(kTrayWindowClass, &TrayIcon::procedure); !registered) {
+    return fail(registered.error());
+  }
   auto text = to_utf16(tooltip);
   if (!text) return fail(text.error());
   std::unique_ptr<TrayIcon> icon(new TrayIcon(std::move(handler), std::move(area)));

@@ -82,6 +82,10 @@ WindowsPlatform::~WindowsPlatform() { ::SetConsoleCtrlHandler(&on_console_contro
 Status WindowsPlatform::create_window() {
   if (auto created = window_.create(); !created) return created;
   ::SetConsoleCtrlHandler(&on_console_control, TRUE);
+  // The installer asks as the close dialog's Quit would, without a dialog: the page stores first.
+  auto quit_request = QuitRequestWindow::create([this] { quit(); });
+  if (!quit_request) return fail(quit_request.error());
+  quit_request_ = std::move(*quit_request);
   page_->watch_responsiveness([this](bool responsive) {
     if (!responsive) {
       ask_whether_to_quit();

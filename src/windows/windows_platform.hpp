@@ -6,6 +6,7 @@
 #include "platform/platform.hpp"
 #include "windows/native_window.hpp"
 #include "windows/page_host.hpp"
+#include "windows/quit_request.hpp"
 #include "windows/run_key_store.hpp"
 #include "windows/system_clock.hpp"
 #include "windows/tray_icon.hpp"
@@ -63,6 +64,8 @@ class WindowsPlatform final : public platform::Platform {
   NativeWindow window_;
   // The box asking about a page that does not respond, while it is up.
   HWND not_responding_ = nullptr;
+  // The installer's request to quit, heard while the window lives.
+  std::unique_ptr<QuitRequestWindow> quit_request_;
   // After the window, so the icon leaves the notification area before the window goes.
   std::unique_ptr<TrayIcon> tray_;
 };

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "process_support.hpp"
 #include "registry_support.hpp"
@@ -199,6 +201,123 @@ TEST_F(Installer, AutostartWritesTheProgramsOwnRunValueAndUninstallingRemovesOnl
   ASSERT_TRUE(uninstall_quietly());
   EXPECT_EQ(testing::read_run_value(), std::nullopt);
   EXPECT_TRUE(key_exists(kRunKeyPath.data())) << "the Run key itself stays";
+}
+
+// A file's last write time, and a time far back that no build has.
+FILETIME written_at(const fs::path& file) {
+  FILETIME times[3]{};
+  const HANDLE handle = ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  ::GetFileTime(handle, &times[0], &times[1], &times[2]);
+  ::CloseHandle(handle);
+  return times[2];
+}
+
+constexpr FILETIME kLongAgo{0x256D4000, 0x01BF53EB};  // 2000-01-01
+
+bool set_written_at(const fs::path& file, FILETIME time) {
+  const HANDLE handle = ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  const bool set = handle != INVALID_HANDLE_VALUE && ::SetFileTime(handle, nullptr, nullptr, &time);
+  ::CloseHandle(handle);
+  return set;
+}
+
+bool long_ago(const fs::path& file) {
+  const FILETIME written = written_at(file);
+  return ::CompareFileTime(&written, &kLongAgo) == 0;
+}
+
+// A file open as Windows holds a running program's image: others may read it, not write it.
+class HeldFile {
+ public:
+  explicit HeldFile(const fs::path& file)
+      : handle_(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() {
+    if (held()) ::CloseHandle(handle_);
+  }
+  [[nodiscard]] bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Windows locks a running program's files, so the installer and the uninstaller first ask a
+// running Quillet to quit. Wine has no WebView2 runtime, so the installed quillet.exe runs here
+// as far as its start-failure box, which holds its files all the same and must be found and
+// told to go. What will not let go of a file (here this test, holding the one written last)
+// stops them before they change anything, with a non-zero status.
+TEST_F(Installer, InstallingOrUninstallingOverARunningQuilletAsksItToQuitAndStopsWhenAFileStaysInUse) {
+  struct Case {
+    const char* name;
+    bool uninstall;
+    bool held;  // a file stays in use; otherwise Quillet runs
+  };
+  const Case cases[] = {
+      {"installing over a running Quillet", false, false},
+      {"uninstalling a running Quillet", true, false},
+      {"installing over a file in use", false, true},
+      {"uninstalling with a file in use", true, true},
+  };
+  const fs::path program = folder_ / L"quillet.exe";
+  const fs::path uninstaller = folder_ / L"uninstall.exe";
+  const fs::path loader = folder_ / L"WebView2Loader.dll";
+  for (const auto& c : cases) {
+    ASSERT_EQ(run_silently(setup_, L"/S"), 0u) << c.name;
+    std::vector<fs::path> installed{program, uninstaller};
+    if (fs::exists(loader)) installed.push_back(loader);
+    for (const auto& file : installed) ASSERT_TRUE(set_written_at(file, kLongAgo)) << c.name;
+    // As an older version would have left it.
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kUninstallKey, L"DisplayVersion", REG_SZ, L"1.0.3", sizeof L"1.0.3");
+
+    std::optional<testing::Child> quillet;
+    // The program's files go first: the loader is written (and removed) after it.
+    std::optional<HeldFile> held;
+    if (c.held) {
+      held.emplace(installed.back() == loader ? loader : program);
+      ASSERT_TRUE(held->held()) << c.name;
+    } else {
+      quillet.emplace(program.wstring());
+      ASSERT_EQ(quillet->start_error(), "") << c.name;
+      ASSERT_TRUE(testing::pump_until([&] { return testing::dialog_of(quillet->id(), L"Quillet") != nullptr; }, 60s))
+          << c.name << ": Quillet did not come as far as its box; it wrote: " << quillet->output();
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    // Run in place, the uninstaller's own status is seen.
+    const std::optional<DWORD> status = c.uninstall ? run_silently(uninstaller, L"/S _?=" + folder_.wstring())
+                                                    : run_silently(setup_, L"/S");
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    if (c.held) {
+      EXPECT_EQ(status, 3u) << c.name << ": the caller learns it failed";
+      EXPECT_GE(took, 9s) << c.name << ": the file is waited for";
+      for (const auto& file : installed) EXPECT_TRUE(long_ago(file)) << c.name << ": " << file << " untouched";
+      EXPECT_EQ(registry_text(HKEY_CURRENT_USER, kUninstallKey, L"DisplayVersion"), L"1.0.3") << c.name;
+      EXPECT_TRUE(fs::exists(shortcut_)) << c.name;
+    } else {
+      EXPECT_EQ(status, 0u) << c.name;
+      // It was at its start-failure box, which the request closes as OK would.
+      EXPECT_EQ(quillet->wait(5s), 101u) << c.name << ": Quillet was asked to quit";
+      if (c.uninstall) {
+        EXPECT_FALSE(fs::exists(program)) << c.name;
+        EXPECT_FALSE(fs::exists(loader)) << c.name;
+        EXPECT_FALSE(key_exists(kUninstallKey)) << c.name;
+      } else {
+        for (const auto& file : installed) EXPECT_FALSE(long_ago(file)) << c.name << ": " << file << " replaced";
+        EXPECT_EQ(registry_text(HKEY_CURRENT_USER, kUninstallKey, L"DisplayVersion"), L"1.0.4") << c.name;
+      }
+    }
+    quillet.reset();
+    held.reset();
+    if (key_exists(kUninstallKey)) {
+      ASSERT_TRUE(uninstall_quietly()) << c.name;
+    }
+    // The uninstaller run in place cannot remove itself.
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
 }
 
 }  // namespace

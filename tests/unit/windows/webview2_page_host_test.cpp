@@ -18,6 +18,7 @@
 #include "webview2_doubles.hpp"
 #include "window_support.hpp"
 #include "windows/not_responding_dialog.hpp"
+#include "windows/quit_request.hpp"
 #include "windows/windows_platform.hpp"
 
 namespace quillet::win32 {
@@ -506,6 +507,13 @@ TEST_F(PageHostTest, EveryWayOfQuittingLetsThePageStoreFirst) {
          EXPECT_EQ(t.system->window_handle(), nullptr);
        }},
       {"Ctrl+C in the console", [](PageHostTest&) { EXPECT_TRUE(on_console_control(CTRL_C_EVENT)); }},
+      {"the installer asks it to quit",
+       [](PageHostTest&) {
+         // As the installer finds it: among the message-only windows of the desktop.
+         const HWND listener = ::FindWindowExW(HWND_MESSAGE, nullptr, kQuitRequestClass, nullptr);
+         ASSERT_NE(listener, nullptr);
+         EXPECT_TRUE(::PostMessageW(listener, WM_CLOSE, 0, 0));
+       }},
       {"the console closes",
        [](PageHostTest& t) {
          BOOL handled = FALSE;
@@ -533,6 +541,7 @@ TEST_F(PageHostTest, EveryWayOfQuittingLetsThePageStoreFirst) {
     EXPECT_TRUE(pump_until([this] { return system->window_handle() == nullptr; })) << c.name;
     EXPECT_EQ(view().posted, std::vector<std::string>{kQuitting}) << c.name;
     EXPECT_TRUE(shown_when_asked) << c.name << ": the window waits for the page";
+    EXPECT_EQ(host->outcome(), Status()) << c.name << ": no failure, so status 0";
   }
 }
 
