@@ -1,4 +1,5 @@
-// The page's layout, looks and languages, in the real program.
+// The page's layout, looks and languages, in the real program; its languages also in Chromium,
+// as the Windows page.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
@@ -8,12 +9,14 @@ import { detectLanguage } from "../../ui/assets/logic/languages.js";
 import { freshHome, startApp, waitFor } from "./harness.mjs";
 import {
   consoleErrors,
+  engines,
   inPage,
   pixelAt,
   reloadWith,
   screenCentre,
   seriousViolations,
   settled,
+  startIn,
 } from "./page-tools.mjs";
 
 const scriptIds = [
@@ -73,6 +76,51 @@ async function showLanguage(app, choice) {
 const hex = (rgb) =>
   "#" + rgb.match(/\d+/g).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, "0")).join("");
 
+for (const engine of engines) {
+  describe(`the five languages (${engine})`, () => {
+    let app;
+    before(async () => {
+      app = await startIn(engine);
+    });
+    after(async () => {
+      assert.equal(await app?.stop(), 0);
+    });
+
+    test("each chosen language shows its own texts everywhere, and only its own", async () => {
+      for (const { auto, ...expected } of languages) {
+        await app.driver.executeScript("document.getElementById('saveState').textContent = 'stale';");
+        const shown = await showLanguage(app, expected.lang);
+        for (const [key, text] of Object.entries(expected)) assert.equal(shown[key], text, `${expected.lang}: ${key}`);
+        assert.deepEqual(shown.options, [auto, ...fixedOptions], expected.lang);
+      }
+      await showLanguage(app, "zh-CN");
+    });
+
+    test("a stored choice that is not a language, or none, picks the language as it should", async () => {
+      const cases = [
+        { stored: "fr", lang: "zh-CN" },
+        { stored: "EN", lang: "zh-CN" },
+        { stored: "ko", lang: "ko" },
+        { stored: "auto", detected: true },
+        { stored: "", detected: true },
+        { stored: null, detected: true },
+      ];
+      const browser = detectLanguage(await app.driver.executeScript("return [navigator.language, ...navigator.languages];"));
+      for (const c of cases) {
+        const lang = await inPage(
+          app,
+          `if (args[0] === null) localStorage.removeItem("quillet.language");
+           else localStorage.setItem("quillet.language", args[0]);
+           language.applyLanguage();
+           return document.documentElement.lang;`,
+          c.stored,
+        );
+        assert.equal(lang, c.detected ? browser : c.lang, `stored ${JSON.stringify(c.stored)}`);
+      }
+    });
+  });
+}
+
 describe("the page", () => {
   let app;
   before(async () => {
@@ -112,39 +160,6 @@ describe("the page", () => {
        return { page: family("body"), button: family("#pinBtn"), field: family("#findInput"), editor: family("#editor"), marks: family(".editor-highlight") };`,
     );
     assert.deepEqual(families, { page: "system-ui, sans-serif", button: "system-ui, sans-serif", field: "system-ui, sans-serif", editor: "monospace", marks: "monospace" });
-  });
-
-  test("each chosen language shows its own texts everywhere, and only its own", async () => {
-    for (const { auto, ...expected } of languages) {
-      await app.driver.executeScript("document.getElementById('saveState').textContent = 'stale';");
-      const shown = await showLanguage(app, expected.lang);
-      for (const [key, text] of Object.entries(expected)) assert.equal(shown[key], text, `${expected.lang}: ${key}`);
-      assert.deepEqual(shown.options, [auto, ...fixedOptions], expected.lang);
-    }
-    await showLanguage(app, "zh-CN");
-  });
-
-  test("a stored choice that is not a language, or none, picks the language as it should", async () => {
-    const cases = [
-      { stored: "fr", lang: "zh-CN" },
-      { stored: "EN", lang: "zh-CN" },
-      { stored: "ko", lang: "ko" },
-      { stored: "auto", detected: true },
-      { stored: "", detected: true },
-      { stored: null, detected: true },
-    ];
-    const browser = detectLanguage(await app.driver.executeScript("return [navigator.language, ...navigator.languages];"));
-    for (const c of cases) {
-      const lang = await inPage(
-        app,
-        `if (args[0] === null) localStorage.removeItem("quillet.language");
-         else localStorage.setItem("quillet.language", args[0]);
-         language.applyLanguage();
-         return document.documentElement.lang;`,
-        c.stored,
-      );
-      assert.equal(lang, c.detected ? browser : c.lang, `stored ${JSON.stringify(c.stored)}`);
-    }
   });
 
   test("the dark theme follows the stored setting, exactly 'true'", async () => {
