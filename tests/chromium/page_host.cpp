@@ -12,9 +12,12 @@
 //        !emit <event>                the window or tray raises an event
 //        !close                       the window is asked to close
 //        !quit                        the program is asked to end (the session ends, Ctrl+C)
+//        !window                      what the desktop shows of the window, answered {"window":…}
+//        !autostart-fails true|false  the sign-in entry can no longer (or again) be written
 //   out: {"post":<JSON value>}        PostWebMessageAsJson
 //        {"response":…}               the answer to !request, its body in base64
 //        {"navigate":<address>}       Navigate
+//        {"window":{"x","y","width","height","on_top","autostart"}}
 //        {"ended":true}               the program ends (then it exits)
 //
 // Usage: quillet-page-host <data folder>
@@ -23,11 +26,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -189,7 +194,27 @@ class PageHost {
       close_requested();
     } else if (name == "quit") {
       quit();
+    } else if (name == "window") {
+      write_line(window_line());
+    } else if (name == "autostart-fails") {
+      // Opening the store is the first step of every switch, on or off.
+      autostart_store_.failing = rest == "true" ? std::set<std::string>{"open"} : std::set<std::string>{};
     }
+  }
+
+  std::string window_line() const {
+    const auto number = [](double value) {
+      char text[32];
+      return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    const auto entry = autostart_store_.entry;
+    std::string line = "{\"window\":{\"x\":" + number(window_.position.x);
+    line += ",\"y\":" + number(window_.position.y);
+    line += ",\"width\":" + number(window_.window_size.width);
+    line += ",\"height\":" + number(window_.window_size.height);
+    line.append(",\"on_top\":").append(json::boolean(window_.on_top));
+    line.append(",\"autostart\":").append(json::boolean(entry.has_value() && entry->enabled));
+    return line + "}}";
   }
 
   void page_message(const page::WebMessage& message) {

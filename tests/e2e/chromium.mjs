@@ -161,6 +161,7 @@ export class ChromiumApp extends App {
     this.engine = "chromium";
     this.host = host;
     this.consoleLines = [];
+    this.windowAnswers = [];
     this.ended = false;
     createInterface({ input: host.stdout }).on("line", (line) => this.fromNative(line));
     host.on("exit", () => (this.ended = true));
@@ -230,7 +231,26 @@ export class ChromiumApp extends App {
       this.fulfil(message);
     } else if ("navigate" in message) {
       this.devtools.send("Page.navigate", { url: message.navigate }).catch(() => {});
+    } else if ("window" in message) {
+      this.windowAnswers.shift()?.(message.window);
     }
+  }
+
+  /**
+   * What the desktop would show of the window the native side holds: its place and size in
+   * logical pixels, whether it is kept on top, and whether it starts at sign-in.
+   */
+  window() {
+    if (this.ended) return Promise.reject(new Error("the page host has ended"));
+    return new Promise((answered) => {
+      this.windowAnswers.push(answered);
+      this.toNative("!window");
+    });
+  }
+
+  /** From now on the sign-in entry cannot be switched (`fails`), or can again. */
+  failAutostart(fails) {
+    this.toNative(`!autostart-fails ${fails}`);
   }
 
   fulfil({ response, status, reason, headers, body }) {
@@ -369,6 +389,12 @@ export class ChromiumApp extends App {
   async geometry() {
     const [width, height] = await this.driver.executeScript("return [innerWidth, innerHeight]");
     return { x: 0, y: 0, width, height, mapped: true };
+  }
+
+  /** The window's place and size as the native side set them (the page's own stay as they were). */
+  async windowGeometry() {
+    const { x, y, width, height } = await this.window();
+    return { x, y, width, height, mapped: true };
   }
 
   /** The window is asked to close, as by its close button or Alt+F4. */

@@ -344,6 +344,11 @@ export class App {
     return targets.split("\n").includes("UTF8_STRING") ? this.x("xclip", "-o", "-selection", "clipboard") : "";
   }
 
+  /** The window as the desktop shows it: its client area's place and size on the screen. */
+  windowGeometry() {
+    return this.geometry();
+  }
+
   /** Gives the window's client area this size, as a person's resize does. */
   async resize(width, height) {
     await this.x("xdotool", "windowsize", "--sync", await this.windowId(), width, height);

@@ -114,7 +114,7 @@ export const openDialog = { open: true, ariaHidden: "false", shown: true };
 
 /** The window's shape as the desktop shows it: the 56 × 56 icon or the expanded window. */
 export async function windowShape(app) {
-  const { width, height, mapped } = await app.geometry();
+  const { width, height, mapped } = await app.windowGeometry();
   if (!mapped) return "unmapped";
   return width === 56 && height === 56 ? "icon" : "expanded";
 }

@@ -140,9 +140,15 @@ function tabStops(container) {
 // Tab and Shift+Tab go round the open dialog's own controls, never to the page behind it. In
 // the normal look they go round the page's controls: past the last one the engine would hand
 // the focus to the web view itself, a stop with no name that a screen reader calls "grayed".
+// The floating icon's one stop is its rail, also when the focus left it: Chromium (WebView2)
+// would go on from there past the hidden controls and out of the page.
 function keepTabInside(event) {
   const dialog = document.querySelector(".modal-backdrop.open .modal");
-  if (dialog === null && collapsed) return;
+  if (dialog === null && collapsed) {
+    event.preventDefault();
+    byId("collapsedRail").focus();
+    return;
+  }
   const controls = tabStops(dialog ?? document.querySelector(".shell"));
   const at = controls.indexOf(document.activeElement);
   const atEnd = event.shiftKey ? at === 0 : at === controls.length - 1;
