@@ -17,9 +17,10 @@ PACKAGE_PACKAGES := dpkg-dev file
 NPM_PACKAGE := $(if $(shell command -v npm),,npm)
 # The docking tests also run on GNOME's and KDE's compositors, headless, with Xwayland; KDE's
 # windows get a frame only with its Breeze decoration. The page's tables also run in Chromium,
-# WebView2's engine family, as the Windows page.
+# WebView2's engine family, as the Windows page. Xfce's settings daemon brings the clipboard
+# manager that keeps what a program copied after it has ended.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev webkit2gtk-driver chromium chromium-driver nodejs $(NPM_PACKAGE) ca-certificates xvfb openbox \
-	x11-utils x11-xserver-utils xserver-xorg-video-dummy xdotool wmctrl xclip imagemagick dbus procps unicode-data \
+	x11-utils x11-xserver-utils xserver-xorg-video-dummy xdotool wmctrl xclip imagemagick dbus procps unicode-data xfce4-settings \
 	trayer python3-gi python3-pyatspi at-spi2-core orca \
 	mutter xwayland kwin-wayland kwin-style-breeze \
 	clang libclang-rt-14-dev desktop-file-utils appstream lintian librsvg2-bin $(PACKAGE_PACKAGES)

@@ -16,7 +16,8 @@
       call it unresponsive, asks once whether to wait, and the page keeps its text;
     - a request elsewhere is refused, and the page shows nothing but itself;
     - the language list opens in front of the window, which stays on top of others;
-    - close_app ends the program with status 0;
+    - close_app ends the program with status 0, and what Copy result (Ctrl+Enter) put on the
+      clipboard just before is still there once the program has ended;
     - with -Setup, the installer run silently over a running Quillet makes it quit (status 0),
       replaces its files and ends with 0.
   It ends with "N passed, N failed" and exits with 1 when anything failed.
@@ -323,11 +324,22 @@ try {
   Report "the language list opens in front of the always-on-top window" ($onTop -and $select.ok.focused -eq "languageSelect" -and $inWindow.Count -gt 0 -and $opened -and $null -ne $list) "on top: $onTop, select: $($select | ConvertTo-Json -Compress), points in the window: $($inWindow.Count), keys sent: $opened"
   if ($null -ne $list) { [void](Send-Keys $window "{ESC}") }
 
+  # Copy result with the real keys, then the quit: the engine wrote the clipboard, and what it
+  # wrote must outlive the program.
+  $result = "quillet copied " + [char]0x2713 + " " + [char]0x7ED3 + [char]0x679C
+  $null = Invoke-Page ("(() => { const editor = document.getElementById('editor'); editor.value = " + ($result | ConvertTo-Json) +
+    "; editor.dispatchEvent(new Event('input', { bubbles: true })); })()")
+  $copyPressed = Send-Keys $window "^{ENTER}"
+  $copied = Wait-For { (Get-Clipboard -Raw) -eq $result } 5
+  Report "Copy result (Ctrl+Enter) puts the editor's text on the clipboard" ($copyPressed -and [bool]$copied) "keys sent: $copyPressed, clipboard: $(Get-Clipboard -Raw | ConvertTo-Json -Compress)"
+
   $closing = Invoke-Page "window.quillet.invoke('close_app')"
   Report "close_app answers null" ($null -eq $closing.error) ($closing | ConvertTo-Json -Compress)
   $socket.Dispose()
   $ended = $process.WaitForExit(15000)
   Report "the program ends with status 0" ($ended -and $process.ExitCode -eq 0) "ended: $ended, status: $($process.ExitCode)"
+  $left = Get-Clipboard -Raw
+  Report "the copied text is still on the clipboard after the program has ended" ($ended -and [bool]$copied -and $left -eq $result) "ended: $ended, clipboard: $($left | ConvertTo-Json -Compress)"
 } catch {
   Report "the smoke test ran to its end" $false $_.Exception.Message
 } finally {

@@ -336,7 +336,9 @@ void WebWindow::connect_window_events() {
                    }),
                    this);
   g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     static_cast<WebWindow*>(self)->window_.attach(nullptr);
+                     auto& owner = *static_cast<WebWindow*>(self);
+                     owner.window_.attach(nullptr);
+                     owner.clipboard_hand_off_.bound_wait();
                      gtk_main_quit();
                    }),
                    this);

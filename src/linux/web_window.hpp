@@ -10,6 +10,7 @@
 
 #include "core/app_config.hpp"
 #include "linux/bridge.hpp"
+#include "linux/clipboard_hand_off.hpp"
 #include "linux/gtk_window.hpp"
 #include "page/page_life.hpp"
 #include "page/reload_tries.hpp"
@@ -79,6 +80,7 @@ class WebWindow {
   guint reload_timer_ = 0;
   GtkWidget* cannot_show_ = nullptr;
   std::vector<guint> signal_sources_;
+  ClipboardHandOff clipboard_hand_off_;
 };
 
 }  // namespace quillet::gtk
