@@ -14,6 +14,7 @@
 #include "json/json_writer.hpp"
 #include "linux/desktop_languages.hpp"
 #include "linux/page_scheme.hpp"
+#include "linux/restart_after_abort.hpp"
 #include "linux/xdg_paths.hpp"
 #include "page/page_life.hpp"
 #include "page/reload_tries.hpp"
@@ -203,7 +204,8 @@ WebWindow::WebWindow(const AppConfig& config, platform::MessageHandler handle_me
       handlers_(std::move(handlers)),
       bridge_(std::move(handle_message), window_services(), page_origin(config)),
       automation_(automation_requested()),
-      languages_(page_languages()) {}
+      languages_(page_languages()),
+      reload_tries_(posix::page_ends_before_this_start().value_or(0)) {}
 
 WebWindow::~WebWindow() {
   for (const guint source : signal_sources_) g_source_remove(source);
@@ -291,10 +293,16 @@ Status WebWindow::create_window() {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
   connect_window_events();
 
-  webkit_web_view_load_uri(view_, page_entry().c_str());
   gtk_widget_show_all(widget);
   gtk_window_present(window);
   catch_quit_signals();
+  // Started anew after the engine ended the program: the page ended once more.
+  if (posix::page_ends_before_this_start()) {
+    follow_page_end();
+  } else {
+    webkit_web_view_load_uri(view_, page_entry().c_str());
+    posix::restart_on_trap(reload_tries_.ends_in_a_row());
+  }
   return {};
 }
 
@@ -519,6 +527,7 @@ void WebWindow::say_page_cannot_be_shown() {
       return;
     }
     reload_tries_.try_again();
+    posix::restart_on_trap(reload_tries_.ends_in_a_row());
     reload_page(std::chrono::milliseconds(0));
   });
 }
@@ -535,7 +544,12 @@ void WebWindow::on_web_process_terminated(WebKitWebProcessTerminationReason) {
   close_not_responding_dialog();
   life_.process_ended();
   if (life_.quitting()) return;
+  follow_page_end();
+}
+
+void WebWindow::follow_page_end() {
   const page::AfterLoss next = reload_tries_.ended();
+  posix::restart_on_trap(reload_tries_.ends_in_a_row());
   if (next.step == page::AfterLoss::Step::reload) reload_page(next.wait);
   if (next.step == page::AfterLoss::Step::give_up) say_page_cannot_be_shown();
 }

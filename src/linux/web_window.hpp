@@ -58,6 +58,9 @@ class WebWindow {
   void ask_whether_to_quit();
   void close_not_responding_dialog();
   void on_web_process_terminated(WebKitWebProcessTerminationReason reason);
+  // The page ended (or the program started anew after the engine ended it with the page):
+  // loads it again, or says it cannot be shown.
+  void follow_page_end();
   // Loads the page again after `wait`, as one whose process ended.
   void reload_page(std::chrono::milliseconds wait);
   void say_page_cannot_be_shown();

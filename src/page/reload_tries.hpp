@@ -27,6 +27,10 @@ class ReloadTries {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // `ends_in_a_row`: how many times in a row the page had ended before these tries began (in
+  // an earlier run of the program that ended with it).
+  explicit ReloadTries(int ends_in_a_row = 0) : ends_in_a_row_(ends_in_a_row) {}
+
   // The page (again) finished loading.
   void loaded(Clock::time_point now = Clock::now()) {
     shown_ = true;
@@ -38,6 +42,7 @@ class ReloadTries {
   AfterLoss ended(Clock::time_point now = Clock::now());
   // The user asks for the page once more after it was given up: the tries start afresh.
   void try_again() { ends_in_a_row_ = 0; }
+  [[nodiscard]] int ends_in_a_row() const { return ends_in_a_row_; }
 
  private:
   int ends_in_a_row_ = 0;

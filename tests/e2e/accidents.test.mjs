@@ -301,49 +301,54 @@ function webProcessesNow(app) {
   return table.filter(({ pid, command, state }) => below.has(pid) && command.startsWith("WebKitWebProces") && !["Z", "X"].includes(state));
 }
 
-test("a page whose web process ends each time right after it starts is tried a few times, then the window says so and Quit quits, keeping the text", async () => {
-  const app = await startApp();
-  let again;
-  try {
-    await typeIntoEditor(app, "kept through every crash");
-    // Long enough for the page to count as shown for a while, and for the draft to follow the typing.
-    await sleep(5000);
-    // Every replacement is killed two seconds after it shows, right away for a person, for as
-    // long as the program makes them. (Killed sooner, before it has told the engine who it is,
-    // the engine itself aborts the whole program, which nothing in it can stop.)
-    const seen = new Map();
-    const killed = new Set();
-    const killNew = () => {
-      for (const { pid } of webProcessesNow(app)) {
-        if (!seen.has(pid)) seen.set(pid, Date.now());
-        if (killed.has(pid) || Date.now() - seen.get(pid) < 2000) continue;
-        killed.add(pid);
-        process.kill(pid, "SIGKILL");
+// Killed two seconds after it shows, a replacement has long told the engine who it is; killed at
+// once, before that, it makes the engine end the whole program, which then starts itself anew.
+for (const { when, killAfterMs } of [
+  { when: "right after it starts", killAfterMs: 2000 },
+  { when: "at once", killAfterMs: 0 },
+]) {
+  test(`a page whose web process ends each time ${when} is tried a few times, then the window says so and Quit quits, keeping the text`, async () => {
+    const app = await startApp();
+    let again;
+    try {
+      await typeIntoEditor(app, "kept through every crash");
+      // Long enough for the page to count as shown for a while, and for the draft to follow the typing.
+      await sleep(5000);
+      // Every replacement is killed as soon as the table says, for as long as the program makes them.
+      const seen = new Map();
+      const killed = new Set();
+      const killNew = () => {
+        for (const { pid } of webProcessesNow(app)) {
+          if (!seen.has(pid)) seen.set(pid, Date.now());
+          if (killed.has(pid) || Date.now() - seen.get(pid) < killAfterMs) continue;
+          killed.add(pid);
+          process.kill(pid, "SIGKILL");
+        }
+      };
+      const deadline = Date.now() + 40000;
+      let dialog = "";
+      while (Date.now() < deadline && dialog === "" && app.exitStatus() === null) {
+        killNew();
+        dialog = (await app.x("xdotool", "search", "--name", "^Quillet cannot show its page$").catch(() => "")).trim();
+        await sleep(10);
       }
-    };
-    const deadline = Date.now() + 40000;
-    let dialog = "";
-    while (Date.now() < deadline && dialog === "" && app.exitStatus() === null) {
-      killNew();
-      dialog = (await app.x("xdotool", "search", "--name", "^Quillet cannot show its page$").catch(() => "")).trim();
-      await sleep(10);
-    }
-    assert.equal(app.exitStatus(), null, `the program ended: ${app.log().split("\n").slice(-5).join(" | ")}`);
-    assert.notEqual(dialog, "", `no window says the page cannot be shown; ${killed.size} killed`);
-    // The shown page's process, reloaded at once, then one for each try after it.
-    assert.equal(killed.size, 5);
-    await app.x("xdotool", "windowactivate", "--sync", dialog.split("\n")[0]);
-    await app.x("xdotool", "key", "--clearmodifiers", "alt+q");
-    assert.equal(await app.waitForExit(), 0);
+      assert.equal(app.exitStatus(), null, `the program ended: ${app.log().split("\n").slice(-5).join(" | ")}`);
+      assert.notEqual(dialog, "", `no window says the page cannot be shown; ${killed.size} killed`);
+      // The shown page's process, reloaded at once, then one for each try after it.
+      assert.equal(killed.size, 5);
+      await app.x("xdotool", "windowactivate", "--sync", dialog.split("\n")[0]);
+      await app.x("xdotool", "key", "--clearmodifiers", "alt+q");
+      assert.equal(await app.waitForExit(), 0);
 
-    again = await startApp({ home: app.home });
-    await waitFor(async () => (await shown(again)).text === "kept through every crash", { what: "the text back at the next start" });
-  } finally {
-    if (app.exitStatus() === null) process.kill(app.pid, "SIGKILL");
-    await app.stop();
-    await again?.stop();
-  }
-});
+      again = await startApp({ home: app.home });
+      await waitFor(async () => (await shown(again)).text === "kept through every crash", { what: "the text back at the next start" });
+    } finally {
+      if (app.exitStatus() === null) process.kill(app.pid, "SIGKILL");
+      await app.stop();
+      await again?.stop();
+    }
+  });
+}
 
 test("a close request while the web process is stopped asks natively, and Quit ends the program and that process", async () => {
   const app = await startApp();
