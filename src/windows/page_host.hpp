@@ -39,6 +39,11 @@ class PageHost : public platform::EventSink {
   // Tells `changed` false when the page stops responding (once for each spell of it, from the
   // message loop) and true when it answers again.
   virtual void watch_responsiveness(std::function<void(bool responsive)> changed) { (void)changed; }
+  // Tells `cannot_show` (from the message loop) when the page, lost with its process, ended
+  // right away too often after being loaded again, and is no longer loaded again by itself.
+  virtual void watch_showing(std::function<void()> cannot_show) { (void)cannot_show; }
+  // The user asks for the page once more after that: it is loaded again, with tries afresh.
+  virtual void try_again() {}
   // The window is being destroyed: the page's view closes while its parent is still there.
   virtual void close_view() {}
   // What a request to close the window does now.

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -64,6 +65,8 @@ constexpr wchar_t kHostProperty[] = L"quillet.page-host";
 constexpr UINT_PTR kLastSaveTimer = 0x5175;
 // Tells of a page that stopped responding from the message loop, not from inside the engine's event.
 constexpr UINT_PTR kStoppedRespondingTimer = 0x5176;
+// Loads the page again (or gives up) once the wait after its process ended is over.
+constexpr UINT_PTR kNextStepTimer = 0x5177;
 
 }  // namespace
 
@@ -75,6 +78,7 @@ WebView2PageHost::~WebView2PageHost() {
   if (window_ != nullptr && ::IsWindow(window_)) {
     ::KillTimer(window_, kLastSaveTimer);
     ::KillTimer(window_, kStoppedRespondingTimer);
+    ::KillTimer(window_, kNextStepTimer);
     ::RemovePropW(window_, kHostProperty);
   }
   close_view();
@@ -393,6 +397,7 @@ void WebView2PageHost::answer(std::uint64_t id, Result<std::string> result) {
 void WebView2PageHost::page_loaded() {
   page_ready_ = true;
   life_.loaded();
+  reload_tries_.loaded();
   for (const auto& event : std::exchange(pending_events_, {})) post(page::event_envelope(event));
 }
 
@@ -404,12 +409,43 @@ void WebView2PageHost::emit(std::string_view event) {
   post(page::event_envelope(event));
 }
 
-// The page is gone with its process: it comes back once, and a quit waits for it no longer.
+// The page is gone with its process, and a quit waits for it no longer. It comes back in a new
+// process, and says so: its address tells it. One that keeps ending right away is tried a few
+// times, each after a longer wait, and then the user is told it cannot be shown: a page that
+// cannot start would otherwise start again for ever.
 void WebView2PageHost::process_ended() {
   page_ready_ = false;
   page_answered();
   finish_quit();
-  if (life_.process_ended() && view_) view_->Navigate(wide(page::restarted_address(entry_address())).c_str());
+  life_.process_ended();
+  if (life_.quitting()) return;
+  const page::AfterLoss next = reload_tries_.ended();
+  next_step_ = next.step;
+  take_next_step_after(next.wait);
+}
+
+void WebView2PageHost::take_next_step_after(std::chrono::milliseconds wait) {
+  ::SetTimer(window_, kNextStepTimer, std::max<UINT>(USER_TIMER_MINIMUM, static_cast<UINT>(wait.count())),
+             &on_next_step_due);
+}
+
+void CALLBACK WebView2PageHost::on_next_step_due(HWND window, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(window, timer);
+  auto* host = static_cast<WebView2PageHost*>(::GetPropW(window, kHostProperty));
+  if (host == nullptr || host->life_.quitting()) return;
+  if (host->next_step_ == page::AfterLoss::Step::give_up) {
+    if (host->cannot_show_) host->cannot_show_();
+  } else if (host->view_) {
+    host->view_->Navigate(wide(page::restarted_address(host->entry_address())).c_str());
+  }
+}
+
+void WebView2PageHost::watch_showing(std::function<void()> cannot_show) { cannot_show_ = std::move(cannot_show); }
+
+void WebView2PageHost::try_again() {
+  reload_tries_.try_again();
+  next_step_ = page::AfterLoss::Step::reload;
+  take_next_step_after(std::chrono::milliseconds(0));
 }
 
 // The web view is gone with its browser process: nothing is posted to it any more. During a

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "page/envelope.hpp"
+#include "page/reload_tries.hpp"
 #include "windows/page_host.hpp"
 #include "windows/webview2_loader.hpp"
 
@@ -50,6 +52,8 @@ class WebView2PageHost final : public PageHost {
   void emit(std::string_view event) override;
   void quit(std::function<void()> end) override;
   void watch_responsiveness(std::function<void(bool responsive)> changed) override;
+  void watch_showing(std::function<void()> cannot_show) override;
+  void try_again() override;
   [[nodiscard]] page::CloseStep close_step() const override;
   void close_view() override;
 
@@ -74,6 +78,9 @@ class WebView2PageHost final : public PageHost {
   void serve_request(ICoreWebView2WebResourceRequestedEventArgs* args);
   void page_loaded();
   void process_ended();
+  // After `wait`, from the message loop: the page is loaded again, or (giving up) the user is told.
+  void take_next_step_after(std::chrono::milliseconds wait);
+  static void CALLBACK on_next_step_due(HWND window, UINT message, UINT_PTR timer, DWORD time);
   void browser_ended();
   // A spell of the page not responding starts; its end is page_answered().
   void page_stopped_responding();
@@ -98,6 +105,10 @@ class WebView2PageHost final : public PageHost {
   bool page_ready_ = false;
   std::vector<std::string> pending_events_;
   page::PageLife life_;
+  page::ReloadTries reload_tries_;
+  // What follows the loss of the page's process, once its wait is over.
+  page::AfterLoss::Step next_step_ = page::AfterLoss::Step::reload;
+  std::function<void()> cannot_show_;
   std::function<void(bool)> responsiveness_changed_;
   bool unresponsive_ = false;
   // What ends the program once the page has stored what it holds; the page answers the

@@ -67,6 +67,18 @@ void WindowsPlatform::ask_whether_to_quit() {
   if (win32::ask_whether_to_quit(window_.handle(), &not_responding_)) quit();
 }
 
+void WindowsPlatform::say_page_cannot_be_shown() {
+  if (cannot_show_ != nullptr) {
+    ::SetForegroundWindow(cannot_show_);
+    return;
+  }
+  if (win32::ask_to_try_again_or_quit(window_.handle(), &cannot_show_)) {
+    quit();
+  } else {
+    page_->try_again();
+  }
+}
+
 void WindowsPlatform::quit() {
   page_->quit([this] { window_.destroy(); });
 }
@@ -93,6 +105,7 @@ Status WindowsPlatform::create_window() {
       dismiss_as_wait(not_responding_);
     }
   });
+  page_->watch_showing([this] { say_page_cannot_be_shown(); });
   return page_->attach(window_.handle(), handle_message_);
 }
 

@@ -49,6 +49,8 @@ class WindowsPlatform final : public platform::Platform {
   // The page does not respond: the user chooses to wait for it or to quit, in one box however
   // often this is asked.
   void ask_whether_to_quit();
+  // The page cannot be shown: the user chooses to try again or to quit, in one box.
+  void say_page_cannot_be_shown();
   // Ends the program once the page has stored what it holds (bounded).
   void quit();
   // The system ends the program: the quit, waited for here, since the system ends the process
@@ -64,6 +66,8 @@ class WindowsPlatform final : public platform::Platform {
   NativeWindow window_;
   // The box asking about a page that does not respond, while it is up.
   HWND not_responding_ = nullptr;
+  // The box saying the page cannot be shown, while it is up.
+  HWND cannot_show_ = nullptr;
   // The installer's request to quit, heard while the window lives.
   std::unique_ptr<QuitRequestWindow> quit_request_;
   // After the window, so the icon leaves the notification area before the window goes.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/app_config.hpp"
+#include "page/reload_tries.hpp"
 #include "json/json_writer.hpp"
 #include "shell/dispatcher.hpp"
 #include "webview2_doubles.hpp"
@@ -380,38 +382,99 @@ TEST_F(PageHostTest, StartsAMoveOfTheWindowOnlyWhileThePrimaryButtonIsStillDown)
   EXPECT_TRUE(asked) << "the title bar's move, from the press still down";
 }
 
-TEST_F(PageHostTest, LoadsAPageWhoseProcessEndedOnceMoreTellingItSoAndClosesWithoutIt) {
+constexpr char kRestarted[] = "navigate http://quillet.localhost/index.html?restarted";
+
+// Plays the user on a thread of its own while the test's thread runs the box: waits up to
+// `limit` for a box titled `title` and clicks `button` in it; `clicked` tells whether it came.
+// Without a box it closes `window`, so that a run waiting for the box ends.
+std::thread click_in_box(const wchar_t* title, int button, std::chrono::milliseconds limit, HWND window,
+                         std::atomic<bool>& clicked) {
+  return std::thread([title, button, limit, window, &clicked] {
+    for (std::chrono::milliseconds waited{0}; waited < limit; waited += std::chrono::milliseconds(20)) {
+      if (HWND box = testing::dialog_of(::GetCurrentProcessId(), title)) {
+        clicked = ::PostMessageW(::GetDlgItem(box, button), BM_CLICK, 0, 0) != FALSE;
+        return;
+      }
+      ::Sleep(20);
+    }
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+  });
+}
+
+constexpr int kTryAgainButton = 100;
+constexpr int kGiveUpQuitButton = 101;
+
+void end_page_process(WebViewDouble& view) {
+  view.process_failed->Invoke(&view,
+                              make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED).Get());
+}
+
+// The page's process ends, and how long until the page is loaded again (nothing when it is not
+// within `limit`).
+std::optional<std::chrono::milliseconds> reloaded_after(WebViewDouble& view, std::chrono::milliseconds limit) {
+  view.calls.clear();
+  const auto ended = std::chrono::steady_clock::now();
+  end_page_process(view);
+  if (!pump_until([&view] { return !view.calls.empty(); }, limit)) return std::nullopt;
+  EXPECT_EQ(view.calls, std::vector<std::string>{kRestarted}) << "the page learns it was restarted";
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
+}
+
+// A page whose process ends right away (before it is back, or soon after) is loaded again after
+// 1, 2 and 3 seconds, and then no more by itself: the user is told it cannot be shown. Try
+// again starts the tries afresh; Quit ends the program without a failure.
+TEST_F(PageHostTest, APageThatKeepsEndingIsLoadedAgainAfterGrowingWaitsThenTheUserChooses) {
   start_and_load();
-  const auto process_ends = [this] {
-    view().process_failed->Invoke(
-        &view(), make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED).Get());
+  const HWND window = system->window_handle();
+  const auto tries_with_growing_waits = [this] {
+    for (int time = 1; time <= page::kMostReloadsInARow; ++time) {
+      const auto waited = reloaded_after(view(), page::kReloadWaitStep * time + std::chrono::seconds(3));
+      ASSERT_TRUE(waited) << "time " << time;
+      // The timer may fire a little early by the steady clock's reckoning.
+      EXPECT_GE(*waited, page::kReloadWaitStep * time - std::chrono::milliseconds(50)) << "time " << time;
+    }
   };
-  const std::string restarted = "navigate http://quillet.localhost/index.html?restarted";
-  view().calls.clear();
-  process_ends();
-  EXPECT_EQ(view().calls, std::vector<std::string>{restarted});
+  tries_with_growing_waits();
   host->emit("dock-expanded");
   EXPECT_TRUE(view().posted.empty()) << "events wait for the page loaded again";
-  EXPECT_EQ(host->outcome(), Status());
 
-  process_ends();
-  EXPECT_EQ(view().calls, std::vector<std::string>{restarted}) << "ended again before it was back: it stays away";
+  std::atomic<bool> clicked = false;
+  std::thread user = click_in_box(kCannotShowTitle, kTryAgainButton, std::chrono::seconds(10), window, clicked);
+  const auto waited = reloaded_after(view(), std::chrono::seconds(3));
+  user.join();
+  ASSERT_TRUE(clicked) << "the fourth end in a row asks the user";
+  EXPECT_TRUE(waited) << "Try again loads it at once";
+
+  // Afresh: a box now (an early give-up) would be answered Quit, and the tries would fail.
+  std::atomic<bool> asked_early = false;
+  std::thread early = click_in_box(kCannotShowTitle, kGiveUpQuitButton, std::chrono::seconds(2), nullptr, asked_early);
+  tries_with_growing_waits();
+  early.join();
+  EXPECT_FALSE(asked_early) << "Try again starts the tries afresh";
+
+  clicked = false;
+  user = click_in_box(kCannotShowTitle, kGiveUpQuitButton, std::chrono::seconds(10), window, clicked);
+  end_page_process(view());
+  const Status ran = system->run();
+  user.join();
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(ran, Status()) << "Quit ends without a failure";
+  EXPECT_EQ(system->window_handle(), nullptr);
+  EXPECT_EQ(view().posted, std::vector<std::string>{}) << "no quitting sent to a page that is not there";
+}
+
+TEST_F(PageHostTest, APageThatCameBackIsLoadedAgainWhenLostAgainAndWithoutItAClosesAtOnce) {
+  start_and_load();
+  ASSERT_TRUE(reloaded_after(view(), std::chrono::seconds(5)));
+  complete_navigation("http://quillet.localhost/index.html?restarted", true);
+  ASSERT_TRUE(reloaded_after(view(), std::chrono::seconds(5))) << "lost again after it was back";
+
+  end_page_process(view());
   // Without a page, nothing can answer the close: the window closes at once.
   ASSERT_EQ(system->window().request_close(), Status());
   ASSERT_TRUE(pump_until([this] { return system->window_handle() == nullptr; }));
   EXPECT_EQ(view().posted, std::vector<std::string>{}) << "no quitting sent to a page that is not there";
-}
-
-TEST_F(PageHostTest, AShownPageLostAgainIsLoadedAgainAgain) {
-  start_and_load();
-  for (int time = 1; time <= 2; ++time) {
-    view().calls.clear();
-    view().process_failed->Invoke(
-        &view(), make_double<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED).Get());
-    EXPECT_EQ(view().calls, std::vector<std::string>{"navigate http://quillet.localhost/index.html?restarted"})
-        << "time " << time;
-    complete_navigation("http://quillet.localhost/index.html?restarted", true);
-  }
+  EXPECT_EQ(host->outcome(), Status());
 }
 
 // The boxes asking about a page that does not respond, shown now.
