@@ -132,38 +132,52 @@ async function timePaste(app, round, text) {
   return { paste, barePaste: bareFirst ? barePaste : await bare() };
 }
 
+// How long a Ctrl+V of the big text may take before the run fails instead of waiting on.
+const CTRL_V_LIMIT_MS = 60000;
+
 // Ctrl+V pressed on the desktop, from the key until `field` (an expression in the page) holds
-// the clipboard's `length` characters and the next frame is shown.
-async function timeCtrlVInto(app, field, length) {
+// the clipboard's `text` and the next frame is shown. A paste that brings a different text (a
+// transfer cut short) fails the run, with what arrived, instead of leaving it waiting.
+async function timeCtrlVInto(app, field, text) {
   await inPage(
     app,
-    `const field = ${field};
+    `const [length, limitMs] = args;
+     const field = ${field};
      field.value = "";
      field.focus();
-     window.__ctrlV = new Promise((done) => {
+     window.__ctrlV = new Promise((done, fail) => {
        field.addEventListener("keydown", async (key) => {
-         await new Promise((shown) => {
-           const look = () => (field.value.length >= args[0] ? shown() : setTimeout(look, 1));
+         const shown = await new Promise((arrived) => {
+           const look = () =>
+             field.value.length >= length || performance.now() - key.timeStamp > limitMs ? arrived(field.value.length === length) : setTimeout(look, 1);
            look();
          });
+         if (!shown) return fail(new Error("Ctrl+V brought " + field.value.length + " of " + length + " characters"));
          await frame();
          done(performance.now() - key.timeStamp);
        }, { once: true, capture: true });
      });`,
-    length,
+    text.length,
+    CTRL_V_LIMIT_MS,
   );
   await app.x("xdotool", "key", "--clearmodifiers", "ctrl+v");
-  return inPage(app, "return await window.__ctrlV;");
+  return inPage(
+    app,
+    `const time = await window.__ctrlV;
+     if (${field}.value !== args[0]) throw new Error("Ctrl+V did not bring the clipboard's text");
+     return time;`,
+    text,
+  );
 }
 
 // Ctrl+V of 1 MB into the editor and into a bare textarea, in turn by round; the editor's
 // autosave of it is let pass before anything else is timed.
 async function timeCtrlV(app, round, text) {
-  const editor = () => timeCtrlVInto(app, 'byId("editor")', text.length);
+  const editor = () => timeCtrlVInto(app, 'byId("editor")', text);
   const bare = async () => {
     await inPage(app, "window.__bare = await bareTextarea();");
     try {
-      return await timeCtrlVInto(app, "window.__bare.textarea", text.length);
+      return await timeCtrlVInto(app, "window.__bare.textarea", text);
     } finally {
       await inPage(app, "window.__bare.remove();");
     }
