@@ -133,30 +133,79 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// The forms X11 programs offer text in, the best first; GTK turns each into UTF-8.
+constexpr const char* kTextTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "COMPOUND_TEXT", "TEXT", "STRING",
+                                        "text/plain"};
+
+// One read of the clipboard's text, from an X window of its own. A large text comes in pieces
+// (X11's incremental transfer); after the engine's own paste (Ctrl+V) of one, a read through
+// GTK's clipboard, whose window the engine's reads share, brought a text one character short
+// or another text altogether, and the engine's next paste half of its text.
+class ClipboardTextRead {
+ public:
+  static void start(ServiceReply reply) { (new ClipboardTextRead(std::move(reply)))->ask("TARGETS"); }
+
+ private:
+  explicit ClipboardTextRead(ServiceReply reply) : reply_(std::move(reply)), requestor_(gtk_invisible_new()) {
+    g_signal_connect(requestor_, "selection-received", G_CALLBACK(on_received), this);
+  }
+
+  void ask(const char* target) {
+    if (!gtk_selection_convert(requestor_, GDK_SELECTION_CLIPBOARD, gdk_atom_intern(target, FALSE), GDK_CURRENT_TIME)) {
+      finish(json::quoted(""));
+    }
+  }
+
+  static void on_received(GtkWidget*, GtkSelectionData* data, guint, gpointer self) {
+    auto& read = *static_cast<ClipboardTextRead*>(self);
+    if (gtk_selection_data_get_target(data) == gdk_atom_intern_static_string("TARGETS")) {
+      read.ask_for_text(data);
+      return;
+    }
+    g_autofree guchar* text = gtk_selection_data_get_text(data);
+    read.finish(json::quoted(text != nullptr ? reinterpret_cast<const char*>(text) : ""));
+  }
+
+  // With no owner (or none that answers) there is no text; an owner of something else than
+  // text (an image, say) is answered null, which the page reports rather than ignores.
+  void ask_for_text(GtkSelectionData* offered) {
+    GdkAtom* targets = nullptr;
+    gint count = 0;
+    if (!gtk_selection_data_get_targets(offered, &targets, &count) || count == 0) {
+      g_free(targets);
+      finish(json::quoted(""));
+      return;
+    }
+    const char* chosen = nullptr;
+    for (const char* name : kTextTargets) {
+      for (gint i = 0; i < count && chosen == nullptr; ++i) {
+        if (targets[i] == gdk_atom_intern(name, FALSE)) chosen = name;
+      }
+      if (chosen != nullptr) break;
+    }
+    g_free(targets);
+    if (chosen == nullptr) {
+      finish(std::string(json::null));
+      return;
+    }
+    ask(chosen);
+  }
+
+  void finish(const std::string& answer) {
+    reply_(answer);
+    g_signal_handlers_disconnect_by_data(requestor_, this);
+    // Not inside its own signal: GTK still holds the window until the signal is done.
+    g_idle_add_once([](gpointer requestor) { gtk_widget_destroy(GTK_WIDGET(requestor)); }, requestor_);
+    delete this;
+  }
+
+  ServiceReply reply_;
+  GtkWidget* requestor_;
+};
+
 // Answers the clipboard's text as a JSON string, empty when it holds nothing; null when it
-// holds only what is not text (an image, say), which the page reports rather than ignores.
-// GTK's text request understands every form X11 programs offer text in (UTF8_STRING, STRING,
-// the MIME types), and reading leaves the clipboard with its owner.
-void read_clipboard_text(std::string_view, ServiceReply reply) {
-  GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_request_targets(
-      clipboard,
-      [](GtkClipboard* clipboard, GdkAtom* targets, gint count, gpointer data) {
-        std::unique_ptr<ServiceReply> reply(static_cast<ServiceReply*>(data));
-        if (count > 0 && !gtk_targets_include_text(targets, count)) {
-          (*reply)(std::string(json::null));
-          return;
-        }
-        gtk_clipboard_request_text(
-            clipboard,
-            [](GtkClipboard*, const char* text, gpointer data) {
-              std::unique_ptr<ServiceReply> reply(static_cast<ServiceReply*>(data));
-              (*reply)(json::quoted(text != nullptr ? text : ""));
-            },
-            reply.release());
-      },
-      new ServiceReply(std::move(reply)));
-}
+// holds only what is not text. Reading leaves the clipboard with its owner.
+void read_clipboard_text(std::string_view, ServiceReply reply) { ClipboardTextRead::start(std::move(reply)); }
 
 // A service that runs `action` with what the page sent and answers null.
 WindowService answering_null(std::function<void(std::string_view)> action) {
